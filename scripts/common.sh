@@ -1,0 +1,32 @@
+# Shared by the scripts in this folder: installs the Debian packages the
+# build needs and configures and builds a CMake tree. Sourced, not run.
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The packages every build needs; the scripts add their own.
+packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev)
+
+# Installs whichever of the named packages are missing: through apt-get as
+# root, otherwise it names them and stops.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing ${missing[*]}" >&2
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# build DIR [CMAKE ARGS...]: configures DIR from the source tree and builds it.
+build() {
+    local dir=$1; shift
+    cmake -S "$root" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
