@@ -6,6 +6,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <exception>
 #include <system_error>
 #include <variant>
@@ -15,7 +16,15 @@
 namespace entry_checks {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of this thread: what the evaluation itself costs, not the
+// time other processes on a busy machine take from it, which would make a
+// wall-clock budget fail by chance.
+std::chrono::microseconds cpu_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) +
+           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(now.tv_nsec));
+}
 
 // Long entries are cut in messages: the file that holds them is at hand.
 constexpr std::size_t kShownCharacters = 120;
@@ -114,7 +123,7 @@ std::string entry_from_bytes(const std::uint8_t* data, std::size_t size) {
 }
 
 void check_entry(std::string_view entry, std::chrono::microseconds budget) {
-    const Clock::time_point start = Clock::now();
+    const std::chrono::microseconds start = cpu_time();
     const Outcome result = outcome(entry, entry);
     if (const auto* number = std::get_if<evaluator::Number>(&result)) {
         std::string text;
@@ -127,9 +136,9 @@ void check_entry(std::string_view entry, std::chrono::microseconds budget) {
         }
     }
     // 5.
-    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    const std::chrono::microseconds spent = cpu_time() - start;
     if (spent > budget) {
-        fail(entry, "took " + std::to_string(spent.count()) + " us, over the budget of " +
+        fail(entry, "took " + std::to_string(spent.count()) + " us of CPU time, over the budget of " +
                         std::to_string(budget.count()) + " us");
     }
 }

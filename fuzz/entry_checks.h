@@ -32,7 +32,8 @@ std::string entry_from_bytes(const std::uint8_t* data, std::size_t size);
 // 3. a finite binary64 value's text reads back to the same bits, through
 //    std::from_chars and, in fixed notation, through evaluate too;
 // 4. infinities and NaN have their fixed texts;
-// 5. the evaluation (re-reading included) ends within `budget`.
+// 5. the evaluation (re-reading included) takes at most `budget` of this
+//    thread's CPU time.
 void check_entry(std::string_view entry, std::chrono::microseconds budget);
 
 }  // namespace entry_checks
