@@ -1,0 +1,137 @@
+// The window under a long run of random key presses: each press goes
+// through the real button's `invoke`, and after each one the display and
+// the entry are checked against a small model of the entry rules, with the
+// evaluator as the oracle for "=". Run in the sanitizer build, this also
+// shows that nothing leaks or grows over thousands of presses.
+#include <cstddef>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculator_app/calculator.h"
+#include "evaluator/evaluator.h"
+
+namespace {
+
+// Every key by its label, with what the model does for it: a character to
+// append, or one of the other actions.
+struct Key {
+    std::string_view label;
+    char inserts;  // '\0' for the keys that do not append
+};
+
+constexpr Key kKeys[] = {
+    {"AC", '\0'}, {"\u232B", '\0'}, {"\u00F7", '/'}, {"\u00D7", '*'}, {"7", '7'}, {"8", '8'},
+    {"9", '9'},   {"\u2212", '-'},  {"4", '4'},      {"5", '5'},      {"6", '6'}, {"+", '+'},
+    {"1", '1'},   {"2", '2'},       {"3", '3'},      {".", '.'},      {"0", '0'}, {"=", '\0'},
+};
+constexpr std::size_t kEquals = 17;
+
+constexpr std::string_view kAdmitted = "0123456789.+-*/() ";
+
+// The entry as the rules say it must be: `value`, and whether "Error" shows.
+struct Model {
+    std::string value;
+    bool error = false;
+
+    void press(const Key& key) {
+        if (key.inserts != '\0') {
+            if (error) value.clear();
+            value += key.inserts;
+            error = false;
+        } else if (key.label == "AC") {
+            value.clear();
+            error = false;
+        } else if (key.label == "\u232B") {
+            if (!value.empty()) value.pop_back();
+            error = false;
+        } else {
+            calculate();
+        }
+    }
+
+    void calculate() {
+        error = true;
+        if (value.empty() || value.find_first_not_of(kAdmitted) != std::string::npos) {
+            value.clear();
+            return;
+        }
+        try {
+            value = evaluator::number_text(evaluator::evaluate(value));
+            error = false;
+        } catch (const evaluator::EvaluationFailure&) {
+            value.clear();
+        }
+    }
+
+    std::string display() const {
+        if (error) return "Error";
+        return value.empty() ? "0" : value;
+    }
+};
+
+std::string result(Tcl_Interp* interp, const std::vector<std::string>& words) {
+    std::vector<Tcl_Obj*> objects;
+    for (const std::string& word : words) {
+        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
+        Tcl_IncrRefCount(objects.back());
+    }
+    const int code = Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
+    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
+    return Tcl_GetStringResult(interp);
+}
+
+// Sequences that would make an evaluation slow (a power chain of long
+// operands) are as likely as any other; the bounds keep them short, which
+// is part of what this run shows.
+TEST(WindowLongRun, RandomKeyPressesFollowTheEntryRules) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    Calculator calculator;
+    Tcl_Interp* interp = calculator.interp();
+
+    // The buttons are found by their labels, as a user finds them.
+    std::map<std::string, std::string, std::less<>> button;
+    const std::string children = result(interp, {"winfo", "children", ".keypad"});
+    Tcl_Obj* list = Tcl_NewStringObj(children.data(), static_cast<int>(children.size()));
+    Tcl_IncrRefCount(list);
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    ASSERT_EQ(Tcl_ListObjGetElements(interp, list, &count, &items), TCL_OK);
+    for (int i = 0; i < count; ++i) {
+        const std::string path = Tcl_GetString(items[i]);
+        button[result(interp, {path, "cget", "-text"})] = path;
+    }
+    Tcl_DecrRefCount(list);
+    for (const Key& key : kKeys) ASSERT_TRUE(button.contains(key.label)) << key.label;
+
+    // A fixed seed, so that a failure replays; "=" about one press in six.
+    std::mt19937 random(20261215);
+    std::vector<double> weights(std::size(kKeys), 1.0);
+    weights[kEquals] = 3.4;
+    std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+    Model model;
+    const std::string display = Tcl_GetString(calculator.display.get());
+    std::string pressed;  // the latest keys, for the message of a failure
+    constexpr int kPresses = 20000;
+    for (int i = 0; i < kPresses; ++i) {
+        const Key& key = kKeys[pick(random)];
+        pressed += ' ';
+        pressed += key.label;
+        if (pressed.size() > 200) pressed.erase(0, 100);
+        model.press(key);
+        result(interp, {button.find(key.label)->second, "invoke"});
+        ASSERT_EQ(result(interp, {display, "cget", "-text"}), model.display())
+            << "after press " << i << ", keys ..." << pressed;
+        ASSERT_EQ(calculator.value, model.value) << "after press " << i << ", keys ..." << pressed;
+        // Let Tk redraw now and then, as the event loop would.
+        if (i % 64 == 0) result(interp, {"update", "idletasks"});
+    }
+}
+
+}  // namespace
