@@ -10,14 +10,16 @@
 
 namespace {
 
-// The bounds keep each operation well under a millisecond natively, and
-// scripts/fuzz caps inputs at 1,024 characters, so the slowest entries
-// found by construction (about a hundred powers near the size bound) take
-// a few milliseconds. 50 ms natively leaves a wide margin for what has not
-// been thought of yet; the fuzzing build runs under ASan and UBSan and
-// coverage counters, which slow our code several times over (GMP itself is
-// not instrumented), hence four times that.
-constexpr std::chrono::milliseconds kBudget{200};
+// Natively the slowest entries built against the bounds (a hundred powers
+// near the size bound, at 1,024 characters, the cap that scripts/fuzz sets)
+// take under 10 ms. This build runs under ASan, UBSan and coverage
+// counters, and GMP-heavy entries pay most: every limb buffer GMP grows
+// goes through ASan's allocator, whose fresh blocks fault their pages in,
+// so the same entry measured 1.5 ms natively and 200-300 ms here. One
+// second of CPU time is thus two orders above the slowest native cost and
+// still far below what a missing or misplaced bound costs (seconds to
+// hours), which is what this check is for.
+constexpr std::chrono::seconds kBudget{1};
 
 }  // namespace
 
