@@ -106,10 +106,13 @@ int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
 }
 
 // The first line of the interpreter's result: Tcl's start-up messages go on
-// to list every directory searched.
+// to list every directory searched ("Can't find a usable tk.tcl in the
+// following directories: " and one line each), which the user needs not see.
 std::string first_line(Tcl_Interp* interp) {
-    const std::string_view result = Tcl_GetStringResult(interp);
-    return std::string(result.substr(0, result.find('\n')));
+    std::string_view line = Tcl_GetStringResult(interp);
+    line = line.substr(0, line.find('\n'));
+    line = line.substr(0, line.find_last_not_of(": ") + 1);
+    return std::string(line);
 }
 
 std::string_view command_name(Action action) {
