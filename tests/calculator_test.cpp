@@ -121,7 +121,8 @@ protected:
 
     ::Window x_window(const std::string& path) { return std::stoul(tk({"winfo", "id", path}), nullptr, 16); }
 
-    // The window manager's frame around the root window: Tk's wrapper.
+    // Tk's wrapper around the root window: the X window that a window
+    // manager manages.
     ::Window wrapper() {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
@@ -137,9 +138,14 @@ protected:
         settle();
     }
 
-    void pointer_to_key(const std::string& path) {
-        pointer_to(std::stoi(tk({"winfo", "rootx", path})) + std::stoi(tk({"winfo", "width", path})) / 2,
-                   std::stoi(tk({"winfo", "rooty", path})) + std::stoi(tk({"winfo", "height", path})) / 2);
+    // False, and the pointer left alone, when the key is not the window on
+    // top at its centre (on a desktop, another window may cover it).
+    [[nodiscard]] bool pointer_to_key(const std::string& path) {
+        const std::string x = std::to_string(std::stoi(tk({"winfo", "rootx", path})) + std::stoi(tk({"winfo", "width", path})) / 2);
+        const std::string y = std::to_string(std::stoi(tk({"winfo", "rooty", path})) + std::stoi(tk({"winfo", "height", path})) / 2);
+        if (tk({"winfo", "containing", x, y}) != path) return false;
+        pointer_to(std::stoi(x), std::stoi(y));
+        return true;
     }
 
     void click() {
@@ -325,11 +331,11 @@ TEST_F(CalculatorWindow, PointerClicksOnTheKeysReachTheirActions) {
     tk({"update"});
     pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1, std::stoi(tk({"winfo", "screenheight", "."})) - 1);
     for (std::string_view label : {"7", "\u00D7", "8", "\u2212", "2", "="}) {
-        pointer_to_key(key(label));
+        ASSERT_TRUE(pointer_to_key(key(label))) << label << " is covered";
         click();
     }
     EXPECT_EQ(shown(), "54");
-    pointer_to_key(key("AC"));
+    ASSERT_TRUE(pointer_to_key(key("AC")));
     click();
     EXPECT_EQ(shown(), "0");
 }
@@ -352,7 +358,7 @@ TEST_F(CalculatorWindow, KeysLightUpUnderThePointer) {
         // A few pixels in from the corner: inside Tk's focus ring, clear of
         // the label.
         EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 4, 4), c.away);
-        pointer_to_key(button);
+        ASSERT_TRUE(pointer_to_key(button)) << "the key is covered";
         EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 4, 4), c.under);
     }
 }
