@@ -272,7 +272,7 @@ constexpr Sequence sequences[] = {
     // Character keys append what they insert, not their labels.
     {"", "0"},
     {"7 × 8", "7*8"},
-    {"9 ÷ 4 − 1 + . 0", "9/4-1+.0"},
+    {"1 2 3 4 5 6 7 8 9 0 . + − × ÷", "1234567890.+-*/"},
     {"× × 5", "**5"},
     // "AC" empties the entry; "⌫" takes off its last character.
     {"1 2 + AC", "0"},
