@@ -102,7 +102,8 @@ Word list(std::initializer_list<Word> items) {
 int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
     std::vector<Tcl_Obj*> objects;
     for (const Word& word : words) objects.push_back(word.get());
-    return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
+    return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(),
+                        TCL_EVAL_GLOBAL);
 }
 
 // The first line of the interpreter's result: Tcl's start-up messages go on
@@ -127,8 +128,9 @@ std::string_view command_name(Action action) {
 
 // What a key's button runs: its action, with the character for `add`.
 Word key_command(const Key& key) {
-    if (key.action == Action::add) return list({command_name(key.action), std::string_view(&key.inserts, 1)});
-    return list({command_name(key.action)});
+    const std::string_view name = command_name(key.action);
+    if (key.action == Action::add) return list({name, std::string_view(&key.inserts, 1)});
+    return list({name});
 }
 
 // The commands behind the keys. Each gets the Calculator as client data.
@@ -162,7 +164,9 @@ Calculator::Calculator() {
     Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
-    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) throw StartFailure(first_line(interp));
+    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
+        throw StartFailure(first_line(interp));
+    }
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.
@@ -202,19 +206,25 @@ Calculator::Calculator() {
     Tcl_CreateObjCommand(interp, "calculate", call<&Calculator::calculate>, this, nullptr);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Key& key = keys[i];
+        const int index = static_cast<int>(i);
         const bool is_operator = std::ranges::find(operator_labels, key.label) != operator_labels.end();
         const Word button = ".keypad.key" + std::to_string(i);
         build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
-               "-fg", text_fg, "-activeforeground", text_fg, "-font", list({font_family, 15, "bold"}),
+               "-fg", text_fg, "-activeforeground", text_fg,
+               "-font", list({font_family, 15, "bold"}),
                "-bg", is_operator ? "#9b4be6" : "#353945",
                "-activebackground", is_operator ? "#b767ee" : "#4b5160"});
-        build({"grid", button, "-row", static_cast<int>(i) / columns, "-column", static_cast<int>(i) % columns,
+        build({"grid", button, "-row", index / columns, "-column", index % columns,
                "-columnspan", key.label == "=" ? 2 : 1, "-sticky", "nsew", "-padx", 5, "-pady", 5});
     }
 
     // 7. Equal shares of the keypad for every row and column.
-    for (int row = 0; row < 5; ++row) build({"grid", "rowconfigure", keypad, row, "-weight", 1});
-    for (int column = 0; column < columns; ++column) build({"grid", "columnconfigure", keypad, column, "-weight", 1});
+    for (int row = 0; row < 5; ++row) {
+        build({"grid", "rowconfigure", keypad, row, "-weight", 1});
+    }
+    for (int column = 0; column < columns; ++column) {
+        build({"grid", "columnconfigure", keypad, column, "-weight", 1});
+    }
 }
 
 void Calculator::mainloop() {
@@ -224,7 +234,8 @@ void Calculator::mainloop() {
 // The display lives as long as the keys whose actions reach it, so neither
 // configuring nor reading it can fail.
 void Calculator::show() {
-    run(interp(), {display, "configure", "-text", value.empty() ? std::string_view("0") : std::string_view(value)});
+    const std::string_view text = value.empty() ? std::string_view("0") : value;
+    run(interp(), {display, "configure", "-text", text});
 }
 
 void Calculator::add(char character) {

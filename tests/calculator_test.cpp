@@ -49,7 +49,8 @@ std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> word
         objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
         Tcl_IncrRefCount(objects.back());
     }
-    const int code = Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
+    const int code =
+        Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
     for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
     EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
     return Tcl_GetStringResult(interp);
@@ -88,7 +89,8 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 // The path name of the key with this label, found as a user finds it.
 std::string key_path(Tcl_Interp* interp, std::string_view label) {
-    for (const std::string& child : elements(interp, tcl(interp, {"winfo", "children", ".keypad"}))) {
+    for (const std::string& child :
+         elements(interp, tcl(interp, {"winfo", "children", ".keypad"}))) {
         if (tcl(interp, {child, "cget", "-text"}) == label) return child;
     }
     ADD_FAILURE() << "no key labelled " << label;
@@ -119,7 +121,9 @@ protected:
 
     Display* x_display() { return Tk_Display(Tk_MainWindow(interp)); }
 
-    ::Window x_window(const std::string& path) { return std::stoul(tk({"winfo", "id", path}), nullptr, 16); }
+    ::Window x_window(const std::string& path) {
+        return std::stoul(tk({"winfo", "id", path}), nullptr, 16);
+    }
 
     // Tk's wrapper around the root window: the X window that a window
     // manager manages.
@@ -141,8 +145,10 @@ protected:
     // False, and the pointer left alone, when the key is not the window on
     // top at its centre (on a desktop, another window may cover it).
     [[nodiscard]] bool pointer_to_key(const std::string& path) {
-        const std::string x = std::to_string(std::stoi(tk({"winfo", "rootx", path})) + std::stoi(tk({"winfo", "width", path})) / 2);
-        const std::string y = std::to_string(std::stoi(tk({"winfo", "rooty", path})) + std::stoi(tk({"winfo", "height", path})) / 2);
+        const std::string x = std::to_string(std::stoi(tk({"winfo", "rootx", path})) +
+                                             std::stoi(tk({"winfo", "width", path})) / 2);
+        const std::string y = std::to_string(std::stoi(tk({"winfo", "rooty", path})) +
+                                             std::stoi(tk({"winfo", "height", path})) / 2);
         if (tk({"winfo", "containing", x, y}) != path) return false;
         pointer_to(std::stoi(x), std::stoi(y));
         return true;
@@ -190,11 +196,13 @@ TEST_F(CalculatorWindow, DisplayShowsZeroAgainstTheRightEdgeAboveTheKeypad) {
     EXPECT_EQ(tk({display, "cget", "-anchor"}), "e");
     EXPECT_EQ(tk({display, "cget", "-background"}), "#10121a");
     EXPECT_EQ(tk({display, "cget", "-foreground"}), "white");
-    EXPECT_EQ(elements(interp, tk({display, "cget", "-font"})), (std::vector<std::string>{"Segoe UI", "26"}));
+    EXPECT_EQ(elements(interp, tk({display, "cget", "-font"})),
+              (std::vector<std::string>{"Segoe UI", "26"}));
     EXPECT_EQ(tk({display, "cget", "-padx"}), "18");
     EXPECT_EQ(tk({display, "cget", "-pady"}), "20");
 
-    EXPECT_EQ(elements(interp, tk({"pack", "slaves", "."})), (std::vector<std::string>{display, ".keypad"}));
+    EXPECT_EQ(elements(interp, tk({"pack", "slaves", "."})),
+              (std::vector<std::string>{display, ".keypad"}));
     auto packed = placement(interp, tk({"pack", "info", display}));
     EXPECT_EQ(packed["-fill"], "x");
     EXPECT_EQ(packed["-expand"], "0");
@@ -217,11 +225,15 @@ struct KeyCase {
 };
 
 constexpr KeyCase key_cases[] = {
-    {"AC", 0, 0, 1, false}, {"\u232B", 0, 1, 1, false}, {"\u00F7", 0, 2, 1, true}, {"\u00D7", 0, 3, 1, true},
-    {"7", 1, 0, 1, false},  {"8", 1, 1, 1, false},      {"9", 1, 2, 1, false},      {"\u2212", 1, 3, 1, true},
-    {"4", 2, 0, 1, false},  {"5", 2, 1, 1, false},      {"6", 2, 2, 1, false},      {"+", 2, 3, 1, true},
-    {"1", 3, 0, 1, false},  {"2", 3, 1, 1, false},      {"3", 3, 2, 1, false},      {".", 3, 3, 1, false},
-    {"0", 4, 0, 1, false},  {"=", 4, 1, 2, true},
+    {"AC", 0, 0, 1, false},    {"\u232B", 0, 1, 1, false},  // erase to the left
+    {"\u00F7", 0, 2, 1, true},                              // division sign
+    {"\u00D7", 0, 3, 1, true},                              // multiplication sign
+    {"7", 1, 0, 1, false},     {"8", 1, 1, 1, false},      {"9", 1, 2, 1, false},
+    {"\u2212", 1, 3, 1, true},  // minus sign
+    {"4", 2, 0, 1, false},     {"5", 2, 1, 1, false},      {"6", 2, 2, 1, false},
+    {"+", 2, 3, 1, true},      {"1", 3, 0, 1, false},      {"2", 3, 1, 1, false},
+    {"3", 3, 2, 1, false},     {".", 3, 3, 1, false},      {"0", 4, 0, 1, false},
+    {"=", 4, 1, 2, true},
 };
 
 TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
@@ -257,7 +269,8 @@ TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
         EXPECT_EQ(tk({"grid", "rowconfigure", ".keypad", row, "-weight"}), "1") << "row " << row;
     }
     for (const char* column : {"0", "1", "2", "3"}) {
-        EXPECT_EQ(tk({"grid", "columnconfigure", ".keypad", column, "-weight"}), "1") << "column " << column;
+        EXPECT_EQ(tk({"grid", "columnconfigure", ".keypad", column, "-weight"}), "1")
+            << "column " << column;
     }
 }
 
@@ -313,9 +326,11 @@ TEST(CalculatorActions, KeySequencesShowTheirText) {
         SCOPED_TRACE(sequence.keys);
         Calculator calculator;
         Tcl_Interp* interp = calculator.interp();
-        for (std::string_view label : words_of(sequence.keys)) tcl(interp, {key_path(interp, label), "invoke"});
+        for (std::string_view label : words_of(sequence.keys))
+            tcl(interp, {key_path(interp, label), "invoke"});
 
-        const std::string shown = tcl(interp, {Tcl_GetString(calculator.display.get()), "cget", "-text"});
+        const std::string shown =
+            tcl(interp, {Tcl_GetString(calculator.display.get()), "cget", "-text"});
         EXPECT_EQ(shown, sequence.shown);
         // The display is the entry, "0" for an empty one, or "Error" over an
         // empty one.
@@ -329,7 +344,8 @@ TEST(CalculatorActions, KeySequencesShowTheirText) {
 
 TEST_F(CalculatorWindow, PointerClicksOnTheKeysReachTheirActions) {
     tk({"update"});
-    pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1, std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+    pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+               std::stoi(tk({"winfo", "screenheight", "."})) - 1);
     for (std::string_view label : {"7", "\u00D7", "8", "\u2212", "2", "="}) {
         ASSERT_TRUE(pointer_to_key(key(label))) << label << " is covered";
         click();
@@ -354,7 +370,8 @@ TEST_F(CalculatorWindow, KeysLightUpUnderThePointer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string button = key(c.label);
-        pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1, std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+        pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+                   std::stoi(tk({"winfo", "screenheight", "."})) - 1);
         // A few pixels in from the corner: inside Tk's focus ring, clear of
         // the label.
         EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 4, 4), c.away);
@@ -370,7 +387,8 @@ protected:
     void SetUp() override {
         x.reset(XOpenDisplay(nullptr));
         ASSERT_TRUE(x) << "no X server";
-        output = std::filesystem::path(::testing::TempDir()) / ("calculator_test." + std::to_string(getpid()));
+        output = std::filesystem::path(::testing::TempDir()) /
+                 ("calculator_test." + std::to_string(getpid()));
         std::filesystem::create_directories(output);
     }
 
@@ -386,23 +404,29 @@ protected:
 
     // Starts a program with standard output and error to files; without
     // DISPLAY in its environment when with_display is false.
-    pid_t start(const std::string& program, const std::vector<std::string>& arguments, bool with_display = true) {
+    pid_t start(const std::string& program, const std::vector<std::string>& arguments,
+                bool with_display = true) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
         for (char** variable = environ; *variable; ++variable) {
-            if (with_display || std::string_view(*variable).substr(0, 8) != "DISPLAY=") envp.push_back(*variable);
+            if (with_display || std::string_view(*variable).substr(0, 8) != "DISPLAY=")
+                envp.push_back(*variable);
         }
         envp.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (output / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (output / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, (output / "stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (output / "stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int error =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(error, 0) << "cannot start " << program;
         if (error == 0) started.push_back(pid);
@@ -452,7 +476,8 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             for (::Window window : calculator_windows()) {
                 XWindowAttributes attributes{};
-                if (!before.contains(window) && XGetWindowAttributes(x.get(), window, &attributes) &&
+                if (!before.contains(window) &&
+                    XGetWindowAttributes(x.get(), window, &attributes) &&
                     attributes.map_state == IsViewable) {
                     return window;
                 }
@@ -469,7 +494,8 @@ protected:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(x.get(), window, False, NoEventMask, &event);
         XFlush(x.get());
@@ -483,7 +509,8 @@ protected:
 // Tk takes options such as these from a command line; the program has none.
 const std::vector<std::string> argument_lists[] = {
     {},
-    {"-name", "intruder", "-geometry", "100x100+40+40", "-display", "nowhere:0", "-use", "0x1", "--help"},
+    {"-name", "intruder", "-geometry", "100x100+40+40", "-display", "nowhere:0", "-use", "0x1",
+     "--help"},
 };
 
 TEST_F(Program, ShowsItsWindowWhateverItsArgumentsAndEndsWith0WhenClosed) {
@@ -544,14 +571,18 @@ TEST_F(Program, CannotBeReachedThroughSend) {
     ASSERT_EQ(Tk_Init(probe.get()), TCL_OK) << Tcl_GetStringResult(probe.get());
     tcl(probe.get(), {"wm", "withdraw", "."});
 
-    const auto registered = [&] { return elements(probe.get(), tcl(probe.get(), {"winfo", "interps"})); };
+    const auto registered = [&] {
+        return elements(probe.get(), tcl(probe.get(), {"winfo", "interps"}));
+    };
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (std::ranges::count(registered(), listener) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (std::ranges::count(registered(), listener) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_EQ(tcl(probe.get(), {"send", listener, "set", "argv0"}), listener);
 
-    for (const std::string& name : registered()) EXPECT_FALSE(name.starts_with("calculator")) << name;
+    for (const std::string& name : registered())
+        EXPECT_FALSE(name.starts_with("calculator")) << name;
     Tcl_Obj* words[] = {Tcl_NewStringObj("send", -1), Tcl_NewStringObj("calculator", -1),
                         Tcl_NewStringObj("set", -1), Tcl_NewStringObj("argv0", -1)};
     for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
