@@ -185,7 +185,7 @@ Calculator::Calculator() {
     build({"wm", "resizable", ".", 0, 0});
     build({".", "configure", "-bg", window_bg});
 
-    // 3.
+    // 3. The entry starts empty, before any widget shows it.
     value.clear();
 
     // 4. The display, its text against the right edge.
