@@ -4,6 +4,9 @@
 // through factor(), where the one depth guard stands.
 #include "evaluator/grammar.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "evaluator/evaluator.h"
 
 namespace evaluator {
@@ -21,39 +24,10 @@ public:
 
 private:
     // sum -> term {('+' | '-') term}
-    void sum() {
-        term();
-        while (true) {
-            if (match(TokenKind::plus)) {
-                term();
-                emit(Operation::add);
-            } else if (match(TokenKind::minus)) {
-                term();
-                emit(Operation::subtract);
-            } else {
-                return;
-            }
-        }
-    }
+    void sum() { left_grouped(&Parser::term, kSumOperators); }
 
     // term -> factor {('*' | '/' | '//') factor}
-    void term() {
-        factor();
-        while (true) {
-            if (match(TokenKind::star)) {
-                factor();
-                emit(Operation::multiply);
-            } else if (match(TokenKind::slash)) {
-                factor();
-                emit(Operation::divide);
-            } else if (match(TokenKind::floor_divide)) {
-                factor();
-                emit(Operation::floor_divide);
-            } else {
-                return;
-            }
-        }
-    }
+    void term() { left_grouped(&Parser::factor, kTermOperators); }
 
     // factor -> '+' factor | '-' factor | power
     void factor() {
@@ -90,6 +64,34 @@ private:
             if (!match(TokenKind::right_paren)) throw EvaluationFailure();
         } else {
             throw EvaluationFailure();
+        }
+    }
+
+    struct Infix {
+        TokenKind token;
+        Operation operation;
+    };
+    static constexpr Infix kSumOperators[] = {
+        {TokenKind::plus, Operation::add},
+        {TokenKind::minus, Operation::subtract},
+    };
+    static constexpr Infix kTermOperators[] = {
+        {TokenKind::star, Operation::multiply},
+        {TokenKind::slash, Operation::divide},
+        {TokenKind::floor_divide, Operation::floor_divide},
+    };
+
+    // Operands joined by any of `operators`, grouped from the left. A loop,
+    // so that a flat chain of any length does not nest.
+    template <std::size_t N>
+    void left_grouped(void (Parser::*operand)(), const Infix (&operators)[N]) {
+        (this->*operand)();
+        while (true) {
+            const auto found = std::ranges::find(operators, peek(), &Infix::token);
+            if (found == std::end(operators)) return;
+            ++next_;
+            (this->*operand)();
+            emit(found->operation);
         }
     }
 

@@ -1,0 +1,279 @@
+// The window and its key actions. Tk is driven through its C interface:
+// every widget is made by a command whose words are Tcl values, so no text
+// that the keys build is ever read as script.
+#include "calculator_app/calculator.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tk.h>
+
+#include "evaluator/evaluator.h"
+
+TclRef::TclRef(Tcl_Obj* object) : object_(object) {
+    if (object_) Tcl_IncrRefCount(object_);
+}
+
+TclRef::TclRef(const TclRef& other) : TclRef(other.object_) {}
+
+TclRef& TclRef::operator=(TclRef other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+}
+
+TclRef::~TclRef() {
+    if (object_) Tcl_DecrRefCount(object_);
+}
+
+namespace {
+
+enum class Action { add, clear, back, calculate };
+
+struct Key {
+    std::string_view label;
+    Action action;
+    char inserts = '\0';  // what `add` appends; nothing for the other actions
+};
+
+// The keypad in grid order: key i sits in row i / 4 and column i % 4, and
+// "=" spans two columns, which leaves the last cell of the bottom row empty.
+// The labels of the division, multiplication and minus keys are the
+// typographic signs; the keys insert the ASCII operators of the entry.
+constexpr int columns = 4;
+constexpr std::array<Key, 18> keys{{
+    {"AC", Action::clear},
+    {"\u232B", Action::back},  // erase to the left
+    {"\u00F7", Action::add, '/'},
+    {"\u00D7", Action::add, '*'},
+    {"7", Action::add, '7'},
+    {"8", Action::add, '8'},
+    {"9", Action::add, '9'},
+    {"\u2212", Action::add, '-'},
+    {"4", Action::add, '4'},
+    {"5", Action::add, '5'},
+    {"6", Action::add, '6'},
+    {"+", Action::add, '+'},
+    {"1", Action::add, '1'},
+    {"2", Action::add, '2'},
+    {"3", Action::add, '3'},
+    {".", Action::add, '.'},
+    {"0", Action::add, '0'},
+    {"=", Action::calculate},
+}};
+
+// The keys drawn in the operator colours; the others are neutral.
+constexpr std::array<std::string_view, 5> operator_labels{"+", "\u2212", "\u00D7", "\u00F7", "="};
+
+// The characters an entry may hold to be evaluated: those the keys insert,
+// and the parentheses and space of the expression language. Result texts
+// with letters (inf, nan, 1e+16) are thereby refused.
+constexpr std::string_view admitted = "0123456789.+-*/() ";
+
+// One word of a Tcl command, held as a value.
+class Word {
+public:
+    Word(const char* text) : Word(std::string_view(text)) {}
+    Word(std::string_view text)
+        : ref_(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {}
+    Word(const std::string& text) : Word(std::string_view(text)) {}
+    Word(int number) : ref_(Tcl_NewIntObj(number)) {}
+    Word(TclRef ref) : ref_(std::move(ref)) {}
+
+    Tcl_Obj* get() const { return ref_.get(); }
+
+private:
+    TclRef ref_;
+};
+
+Word list(std::initializer_list<Word> items) {
+    std::vector<Tcl_Obj*> objects;
+    for (const Word& item : items) objects.push_back(item.get());
+    return TclRef(Tcl_NewListObj(static_cast<int>(objects.size()), objects.data()));
+}
+
+// Runs one command given as its words, none of them parsed as script, and
+// returns Tcl's completion code; the result is left in the interpreter.
+int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
+    std::vector<Tcl_Obj*> objects;
+    for (const Word& word : words) objects.push_back(word.get());
+    return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(),
+                        TCL_EVAL_GLOBAL);
+}
+
+// The first line of the interpreter's result: Tcl's start-up messages go on
+// to list every directory searched ("Can't find a usable tk.tcl in the
+// following directories: " and one line each), which the user needs not see.
+std::string first_line(Tcl_Interp* interp) {
+    std::string_view line = Tcl_GetStringResult(interp);
+    line = line.substr(0, line.find('\n'));
+    line = line.substr(0, line.find_last_not_of(": ") + 1);
+    return std::string(line);
+}
+
+std::string_view command_name(Action action) {
+    switch (action) {
+    case Action::add: return "add";
+    case Action::clear: return "clear";
+    case Action::back: return "back";
+    case Action::calculate: return "calculate";
+    }
+    return {};
+}
+
+// What a key's button runs: its action, with the character for `add`.
+Word key_command(const Key& key) {
+    const std::string_view name = command_name(key.action);
+    if (key.action == Action::add) return list({name, std::string_view(&key.inserts, 1)});
+    return list({name});
+}
+
+// The commands behind the keys. Each gets the Calculator as client data.
+template <void (Calculator::*action)()>
+int call(ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    (static_cast<Calculator*>(calculator)->*action)();
+    return TCL_OK;
+}
+
+int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    int length = 0;
+    const char* character = objc == 2 ? Tcl_GetStringFromObj(objv[1], &length) : nullptr;
+    if (length != 1) {
+        Tcl_WrongNumArgs(interp, 1, objv, "character");
+        return TCL_ERROR;
+    }
+    static_cast<Calculator*>(calculator)->add(*character);
+    return TCL_OK;
+}
+
+}  // namespace
+
+Calculator::Calculator() {
+    // 1. The toolkit and its root window. Tk would take its options (-display,
+    // -name, -use, ...) from argv, so it gets none, whatever the program was
+    // started with; argv0 names the application and so the class of its
+    // window. No start-up script is sourced.
+    Tcl_FindExecutable(nullptr);
+    interp_.reset(Tcl_CreateInterp());
+    Tcl_Interp* interp = interp_.get();
+    Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
+    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
+        throw StartFailure(first_line(interp));
+    }
+    // Tk's `send` runs scripts from any client of the same X server; removing
+    // it also withdraws the application from the server's registry, so input
+    // comes only from the keys.
+    Tcl_DeleteCommand(interp, "send");
+
+    const auto build = [interp](std::initializer_list<Word> words) {
+        if (run(interp, words) != TCL_OK) throw StartFailure(first_line(interp));
+    };
+    constexpr std::string_view window_bg = "#1d1f28";
+    constexpr std::string_view text_fg = "white";
+    constexpr std::string_view font_family = "Segoe UI";
+
+    // 2. A window of fixed size.
+    build({"wm", "title", ".", "Calculator"});
+    build({"wm", "geometry", ".", "330x475"});
+    build({"wm", "resizable", ".", 0, 0});
+    build({".", "configure", "-bg", window_bg});
+
+    // 3. The entry starts empty, before any widget shows it.
+    value.clear();
+
+    // 4. The display, its text against the right edge.
+    display = TclRef(Tcl_NewStringObj(".display", -1));
+    build({"label", display, "-text", "0", "-anchor", "e", "-bg", "#10121a", "-fg", text_fg,
+           "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
+    build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
+
+    // 5. The keypad, taking the rest of the window.
+    const Word keypad = ".keypad";
+    build({"frame", keypad, "-bg", window_bg});
+    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", 15, "-pady", list({0, 15})});
+
+    // 6. The keys, each calling its action on this Calculator.
+    Tcl_CreateObjCommand(interp, "add", call_add, this, nullptr);
+    Tcl_CreateObjCommand(interp, "clear", call<&Calculator::clear>, this, nullptr);
+    Tcl_CreateObjCommand(interp, "back", call<&Calculator::back>, this, nullptr);
+    Tcl_CreateObjCommand(interp, "calculate", call<&Calculator::calculate>, this, nullptr);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const Key& key = keys[i];
+        const int index = static_cast<int>(i);
+        const bool is_operator = std::ranges::find(operator_labels, key.label) != operator_labels.end();
+        const Word button = ".keypad.key" + std::to_string(i);
+        build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
+               "-fg", text_fg, "-activeforeground", text_fg,
+               "-font", list({font_family, 15, "bold"}),
+               "-bg", is_operator ? "#9b4be6" : "#353945",
+               "-activebackground", is_operator ? "#b767ee" : "#4b5160"});
+        build({"grid", button, "-row", index / columns, "-column", index % columns,
+               "-columnspan", key.label == "=" ? 2 : 1, "-sticky", "nsew", "-padx", 5, "-pady", 5});
+    }
+
+    // 7. Equal shares of the keypad for every row and column.
+    for (int row = 0; row < 5; ++row) {
+        build({"grid", "rowconfigure", keypad, row, "-weight", 1});
+    }
+    for (int column = 0; column < columns; ++column) {
+        build({"grid", "columnconfigure", keypad, column, "-weight", 1});
+    }
+}
+
+void Calculator::mainloop() {
+    Tk_MainLoop();
+}
+
+// The display lives as long as the keys whose actions reach it, so neither
+// configuring nor reading it can fail.
+void Calculator::show() {
+    const std::string_view text = value.empty() ? std::string_view("0") : value;
+    run(interp(), {display, "configure", "-text", text});
+}
+
+void Calculator::add(char character) {
+    run(interp(), {display, "cget", "-text"});
+    if (std::string_view(Tcl_GetStringResult(interp())) == "Error") value.clear();
+    value += character;
+    show();
+}
+
+void Calculator::clear() {
+    value.clear();
+    show();
+}
+
+void Calculator::back() {
+    if (!value.empty()) value.pop_back();
+    show();
+}
+
+// Every failure of evaluation, of whatever cause, ends here alike.
+void Calculator::calculate() {
+    const auto fail = [this] {
+        value.clear();
+        run(interp(), {display, "configure", "-text", "Error"});
+    };
+    try {
+        // 1. Only an entry that is not empty and holds admitted characters
+        // only is evaluated.
+        if (value.empty() || value.find_first_not_of(admitted) != std::string::npos) {
+            throw evaluator::EvaluationFailure();
+        }
+        // 2.-4. The result's text becomes the entry.
+        value = evaluator::number_text(evaluator::evaluate(value));
+        show();
+    } catch (const evaluator::EvaluationFailure&) {
+        fail();
+    } catch (const std::bad_alloc&) {
+        // An evaluation too large for memory is refused like any other.
+        fail();
+    }
+}

@@ -1,0 +1,71 @@
+// The calculator's one window: a display over a keypad of 18 keys, built on
+// Tk through its C interface. The keys edit the entry text and "=" hands it
+// to the evaluator; everything the window shows follows from the key clicks.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <tcl.h>
+
+// The program cannot start: no display, or the Tcl or Tk library scripts are
+// missing. what() is one line, fit to show the user.
+class StartFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A counted reference to a Tcl value; the value lives while one is held.
+class TclRef {
+public:
+    TclRef() = default;
+    explicit TclRef(Tcl_Obj* object);
+    TclRef(const TclRef& other);
+    TclRef& operator=(TclRef other) noexcept;
+    ~TclRef();
+
+    Tcl_Obj* get() const { return object_; }
+
+private:
+    Tcl_Obj* object_ = nullptr;
+};
+
+class Calculator {
+public:
+    // Builds the window with its display and keys. Throws StartFailure when
+    // Tcl or Tk cannot be initialised. The window is shown once the event
+    // loop runs.
+    Calculator();
+    Calculator(const Calculator&) = delete;
+    Calculator& operator=(const Calculator&) = delete;
+
+    // Runs the event loop until the window is closed.
+    void mainloop();
+
+    // The key actions. None of them fails: calculate absorbs every failure
+    // of evaluation by showing "Error".
+    void show();
+    void add(char character);
+    void clear();
+    void back();
+    void calculate();
+
+    // The interpreter behind the window, for tests that drive the widgets.
+    Tcl_Interp* interp() const { return interp_.get(); }
+
+    // The entry text: the expression as typed, or the text of the last
+    // result. Empty whenever the display shows "Error".
+    std::string value;
+    // The path name of the display label, whose text is `value`, "0" for
+    // an empty entry, or "Error".
+    TclRef display;
+
+private:
+    struct InterpDeleter {
+        void operator()(Tcl_Interp* interp) const { Tcl_DeleteInterp(interp); }
+    };
+
+    // Deleting the interpreter destroys the window and its widgets.
+    std::unique_ptr<Tcl_Interp, InterpDeleter> interp_;
+};

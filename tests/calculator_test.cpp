@@ -1,0 +1,597 @@
+// The calculator window in a real X server: the real Calculator read back
+// through Tk, its keys driven by `invoke` and by pointer events that go
+// through the X server, and the built program from start to close.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculator_app/calculator.h"
+
+#include <tk.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the program and the X server get to do what a test waits for;
+// generous, because the waits poll and end as soon as the state is reached.
+constexpr auto patience = 20s;
+
+// Runs one Tcl command given as its words and returns its result; a
+// command that fails fails the test.
+std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+    std::vector<Tcl_Obj*> objects;
+    for (std::string_view word : words) {
+        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
+        Tcl_IncrRefCount(objects.back());
+    }
+    const int code =
+        Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
+    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
+    return Tcl_GetStringResult(interp);
+}
+
+std::vector<std::string> elements(Tcl_Interp* interp, const std::string& list) {
+    int count = 0;
+    const char** items = nullptr;
+    if (Tcl_SplitList(interp, list.c_str(), &count, &items) != TCL_OK) {
+        ADD_FAILURE() << "not a list: " << list;
+        return {};
+    }
+    std::vector<std::string> result(items, items + count);
+    Tcl_Free(reinterpret_cast<char*>(items));
+    return result;
+}
+
+// `grid info` and `pack info` as option -> value.
+std::map<std::string, std::string> placement(Tcl_Interp* interp, const std::string& info) {
+    const std::vector<std::string> items = elements(interp, info);
+    std::map<std::string, std::string> options;
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) options[items[i]] = items[i + 1];
+    return options;
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t end = text.find(' ');
+        if (end != 0) words.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return words;
+}
+
+// The path name of the key with this label, found as a user finds it.
+std::string key_path(Tcl_Interp* interp, std::string_view label) {
+    for (const std::string& child :
+         elements(interp, tcl(interp, {"winfo", "children", ".keypad"}))) {
+        if (tcl(interp, {child, "cget", "-text"}) == label) return child;
+    }
+    ADD_FAILURE() << "no key labelled " << label;
+    return ".";
+}
+
+// The colour of one pixel of an X window, as 0xRRGGBB.
+unsigned long pixel_rgb(Display* display, ::Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0UL;
+    XColor colour{};
+    colour.pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    XQueryColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+    return (colour.red >> 8) << 16 | (colour.green >> 8) << 8 | (colour.blue >> 8);
+}
+
+class CalculatorWindow : public ::testing::Test {
+protected:
+    Calculator calculator;
+    Tcl_Interp* interp = calculator.interp();
+
+    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp, words); }
+
+    std::string shown() { return tk({Tcl_GetString(calculator.display.get()), "cget", "-text"}); }
+
+    std::string key(std::string_view label) { return key_path(interp, label); }
+
+    Display* x_display() { return Tk_Display(Tk_MainWindow(interp)); }
+
+    ::Window x_window(const std::string& path) {
+        return std::stoul(tk({"winfo", "id", path}), nullptr, 16);
+    }
+
+    // Tk's wrapper around the root window: the X window that a window
+    // manager manages.
+    ::Window wrapper() {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(x_display(), x_window("."), &root, &parent, &children, &count);
+        if (children) XFree(children);
+        return parent;
+    }
+
+    // Moves the real pointer through the X server and lets Tk handle what
+    // follows from it.
+    void pointer_to(int x, int y) {
+        XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
+        settle();
+    }
+
+    // False, and the pointer left alone, when the key is not the window on
+    // top at its centre (on a desktop, another window may cover it).
+    [[nodiscard]] bool pointer_to_key(const std::string& path) {
+        const std::string x = std::to_string(std::stoi(tk({"winfo", "rootx", path})) +
+                                             std::stoi(tk({"winfo", "width", path})) / 2);
+        const std::string y = std::to_string(std::stoi(tk({"winfo", "rooty", path})) +
+                                             std::stoi(tk({"winfo", "height", path})) / 2);
+        if (tk({"winfo", "containing", x, y}) != path) return false;
+        pointer_to(std::stoi(x), std::stoi(y));
+        return true;
+    }
+
+    void click() {
+        XTestFakeButtonEvent(x_display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_display(), 1, False, CurrentTime);
+        settle();
+    }
+
+    // Once the X server has answered, every event it sent is queued here.
+    void settle() {
+        XSync(x_display(), False);
+        tk({"update"});
+    }
+};
+
+TEST_F(CalculatorWindow, IsFixedAt330By475WithItsTitleAndBackground) {
+    tk({"update"});
+    EXPECT_EQ(tk({"wm", "title", "."}), "Calculator");
+    EXPECT_EQ(tk({"winfo", "width", "."}), "330");
+    EXPECT_EQ(tk({"winfo", "height", "."}), "475");
+    EXPECT_EQ(tk({".", "cget", "-background"}), "#1d1f28");
+    EXPECT_EQ(tk({"wm", "resizable", "."}), "0 0");
+
+    // A window manager lets the user resize a window only within the size
+    // hints that it reads from the window: these allow one size.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x_display(), wrapper(), &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    ASSERT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.min_width, 330);
+    EXPECT_EQ(hints.min_height, 475);
+    EXPECT_EQ(hints.max_width, 330);
+    EXPECT_EQ(hints.max_height, 475);
+}
+
+TEST_F(CalculatorWindow, DisplayShowsZeroAgainstTheRightEdgeAboveTheKeypad) {
+    EXPECT_EQ(calculator.value, "");
+    const std::string display = Tcl_GetString(calculator.display.get());
+    EXPECT_EQ(tk({"winfo", "class", display}), "Label");
+    EXPECT_EQ(shown(), "0");
+    EXPECT_EQ(tk({display, "cget", "-anchor"}), "e");
+    EXPECT_EQ(tk({display, "cget", "-background"}), "#10121a");
+    EXPECT_EQ(tk({display, "cget", "-foreground"}), "white");
+    EXPECT_EQ(elements(interp, tk({display, "cget", "-font"})),
+              (std::vector<std::string>{"Segoe UI", "26"}));
+    EXPECT_EQ(tk({display, "cget", "-padx"}), "18");
+    EXPECT_EQ(tk({display, "cget", "-pady"}), "20");
+
+    EXPECT_EQ(elements(interp, tk({"pack", "slaves", "."})),
+              (std::vector<std::string>{display, ".keypad"}));
+    auto packed = placement(interp, tk({"pack", "info", display}));
+    EXPECT_EQ(packed["-fill"], "x");
+    EXPECT_EQ(packed["-expand"], "0");
+    EXPECT_EQ(packed["-padx"], "15");
+    EXPECT_EQ(packed["-pady"], "15 10");
+
+    EXPECT_EQ(tk({".keypad", "cget", "-background"}), "#1d1f28");
+    packed = placement(interp, tk({"pack", "info", ".keypad"}));
+    EXPECT_EQ(packed["-fill"], "both");
+    EXPECT_EQ(packed["-expand"], "1");
+    EXPECT_EQ(packed["-padx"], "15");
+    EXPECT_EQ(packed["-pady"], "0 15");
+}
+
+// Each key by its label: its cell, its span and its colour group.
+struct KeyCase {
+    std::string_view label;
+    int row, column, span;
+    bool is_operator;
+};
+
+constexpr KeyCase key_cases[] = {
+    {"AC", 0, 0, 1, false},    {"\u232B", 0, 1, 1, false},  // erase to the left
+    {"\u00F7", 0, 2, 1, true},                              // division sign
+    {"\u00D7", 0, 3, 1, true},                              // multiplication sign
+    {"7", 1, 0, 1, false},     {"8", 1, 1, 1, false},      {"9", 1, 2, 1, false},
+    {"\u2212", 1, 3, 1, true},  // minus sign
+    {"4", 2, 0, 1, false},     {"5", 2, 1, 1, false},      {"6", 2, 2, 1, false},
+    {"+", 2, 3, 1, true},      {"1", 3, 0, 1, false},      {"2", 3, 1, 1, false},
+    {"3", 3, 2, 1, false},     {".", 3, 3, 1, false},      {"0", 4, 0, 1, false},
+    {"=", 4, 1, 2, true},
+};
+
+TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
+    EXPECT_EQ(elements(interp, tk({"winfo", "children", ".keypad"})).size(), std::size(key_cases));
+    for (const KeyCase& c : key_cases) {
+        SCOPED_TRACE(c.label);
+        const std::string button = key(c.label);
+        EXPECT_EQ(tk({"winfo", "class", button}), "Button");
+        EXPECT_EQ(tk({button, "cget", "-background"}), c.is_operator ? "#9b4be6" : "#353945");
+        EXPECT_EQ(tk({button, "cget", "-activebackground"}), c.is_operator ? "#b767ee" : "#4b5160");
+        EXPECT_EQ(tk({button, "cget", "-foreground"}), "white");
+        EXPECT_EQ(tk({button, "cget", "-activeforeground"}), "white");
+        EXPECT_EQ(tk({button, "cget", "-borderwidth"}), "0");
+        EXPECT_EQ(elements(interp, tk({button, "cget", "-font"})),
+                  (std::vector<std::string>{"Segoe UI", "15", "bold"}));
+
+        auto cell = placement(interp, tk({"grid", "info", button}));
+        EXPECT_EQ(cell["-row"], std::to_string(c.row));
+        EXPECT_EQ(cell["-column"], std::to_string(c.column));
+        EXPECT_EQ(cell["-columnspan"], std::to_string(c.span));
+        EXPECT_EQ(cell["-rowspan"], "1");
+        std::string sticky = cell["-sticky"];
+        std::ranges::sort(sticky);
+        EXPECT_EQ(sticky, "ensw");
+        EXPECT_EQ(cell["-padx"], "5");
+        EXPECT_EQ(cell["-pady"], "5");
+    }
+    EXPECT_EQ(tk({"grid", "slaves", ".keypad", "-row", "4", "-column", "3"}), "");
+
+    // Equal weights share the keypad evenly among its five rows and four
+    // columns.
+    for (const char* row : {"0", "1", "2", "3", "4"}) {
+        EXPECT_EQ(tk({"grid", "rowconfigure", ".keypad", row, "-weight"}), "1") << "row " << row;
+    }
+    for (const char* column : {"0", "1", "2", "3"}) {
+        EXPECT_EQ(tk({"grid", "columnconfigure", ".keypad", column, "-weight"}), "1")
+            << "column " << column;
+    }
+}
+
+// Keys pressed from the start, and the display text that follows. The
+// display shows the entry, "0" for an empty one, or "Error".
+struct Sequence {
+    std::string_view keys;
+    std::string_view shown;
+};
+
+constexpr Sequence sequences[] = {
+    // Character keys append what they insert, not their labels.
+    {"", "0"},
+    {"7 × 8", "7*8"},
+    {"1 2 3 4 5 6 7 8 9 0 . + − × ÷", "1234567890.+-*/"},
+    {"× × 5", "**5"},
+    // "AC" empties the entry; "⌫" takes off its last character.
+    {"1 2 + AC", "0"},
+    {"AC 5", "5"},
+    {"1 2 ⌫", "1"},
+    {"1 ⌫", "0"},
+    {"⌫", "0"},
+    // "=" replaces the entry with the result's text, which can be extended.
+    {"2 + 3 =", "5"},
+    {"2 + 3 = 7", "57"},
+    {"7 ÷ 2 =", "3.5"},
+    {"7 ÷ 2 = × 2 =", "7.0"},
+    {"2 − 2 =", "0"},
+    {"2 − 2 = 7", "07"},
+    {"9 9 9 9 9 9 9 9 9 9 × 9 9 9 9 9 9 9 9 9 9 =", "99999999980000000001"},
+    // Whatever cannot be evaluated shows "Error".
+    {"=", "Error"},
+    {"2 − 2 = 7 =", "Error"},
+    {"7 ÷ 0 =", "Error"},
+    {"1 . . 2 =", "Error"},
+    {"× 5 =", "Error"},
+    {"5 + =", "Error"},
+    // From "Error", a character key starts a new entry, "AC" and "⌫" return
+    // to "0", and "=" fails again.
+    {"= 9", "9"},
+    {"= ÷", "/"},
+    {"= AC", "0"},
+    {"= ⌫", "0"},
+    {"= =", "Error"},
+    // A result with letters is shown, but "=" does not take it back.
+    {"1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 . =", "1e+16"},
+    {"1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 . = =", "Error"},
+    {"1 ÷ 1 0 0 0 0 0 = + 1 =", "Error"},
+};
+
+TEST(CalculatorActions, KeySequencesShowTheirText) {
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.keys);
+        Calculator calculator;
+        Tcl_Interp* interp = calculator.interp();
+        for (std::string_view label : words_of(sequence.keys))
+            tcl(interp, {key_path(interp, label), "invoke"});
+
+        const std::string shown =
+            tcl(interp, {Tcl_GetString(calculator.display.get()), "cget", "-text"});
+        EXPECT_EQ(shown, sequence.shown);
+        // The display is the entry, "0" for an empty one, or "Error" over an
+        // empty one.
+        if (shown == "Error") {
+            EXPECT_EQ(calculator.value, "");
+        } else {
+            EXPECT_EQ(shown, calculator.value.empty() ? "0" : calculator.value);
+        }
+    }
+}
+
+TEST_F(CalculatorWindow, PointerClicksOnTheKeysReachTheirActions) {
+    tk({"update"});
+    pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+               std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+    for (std::string_view label : {"7", "\u00D7", "8", "\u2212", "2", "="}) {
+        ASSERT_TRUE(pointer_to_key(key(label))) << label << " is covered";
+        click();
+    }
+    EXPECT_EQ(shown(), "54");
+    ASSERT_TRUE(pointer_to_key(key("AC")));
+    click();
+    EXPECT_EQ(shown(), "0");
+}
+
+// The colours drawn, away from the pointer and under it.
+TEST_F(CalculatorWindow, KeysLightUpUnderThePointer) {
+    struct Case {
+        std::string_view label;
+        unsigned long away, under;
+    };
+    const Case cases[] = {
+        {"AC", 0x353945, 0x4b5160},
+        {"=", 0x9b4be6, 0xb767ee},
+    };
+    tk({"update"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string button = key(c.label);
+        pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+                   std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+        // A few pixels in from the corner: inside Tk's focus ring, clear of
+        // the label.
+        EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 4, 4), c.away);
+        ASSERT_TRUE(pointer_to_key(button)) << "the key is covered";
+        EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 4, 4), c.under);
+    }
+}
+
+// The built program, run as a user runs it, watched from a separate X
+// connection.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x.reset(XOpenDisplay(nullptr));
+        ASSERT_TRUE(x) << "no X server";
+        output = std::filesystem::path(::testing::TempDir()) /
+                 ("calculator_test." + std::to_string(getpid()));
+        std::filesystem::create_directories(output);
+    }
+
+    void TearDown() override {
+        for (pid_t pid : started) {
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        std::filesystem::remove_all(output);
+    }
+
+    // Starts a program with standard output and error to files; without
+    // DISPLAY in its environment when with_display is false.
+    pid_t start(const std::string& program, const std::vector<std::string>& arguments,
+                bool with_display = true) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** variable = environ; *variable; ++variable) {
+            if (with_display || std::string_view(*variable).substr(0, 8) != "DISPLAY=")
+                envp.push_back(*variable);
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, (output / "stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (output / "stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        const int error =
+            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(error, 0) << "cannot start " << program;
+        if (error == 0) started.push_back(pid);
+        return error == 0 ? pid : -1;
+    }
+
+    // The exit status, or nothing if the program is still running at the end
+    // of patience.
+    std::optional<int> exit_status(pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+    std::string read(const char* name) {
+        std::ifstream file(output / name);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    // The top-level windows titled "Calculator".
+    std::set<::Window> calculator_windows() {
+        std::set<::Window> found;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            char* name = nullptr;
+            if (XFetchName(x.get(), children[i], &name) && name) {
+                if (std::string_view(name) == "Calculator") found.insert(children[i]);
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // Waits for a Calculator window that is not among those seen before.
+    ::Window new_calculator_window(const std::set<::Window>& before) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (::Window window : calculator_windows()) {
+                XWindowAttributes attributes{};
+                if (!before.contains(window) &&
+                    XGetWindowAttributes(x.get(), window, &attributes) &&
+                    attributes.map_state == IsViewable) {
+                    return window;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return 0;
+    }
+
+    // What a window manager does when the user closes the window.
+    void close(::Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x.get(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(x.get(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x.get(), window, False, NoEventMask, &event);
+        XFlush(x.get());
+    }
+
+    std::unique_ptr<Display, int (*)(Display*)> x{nullptr, XCloseDisplay};
+    std::filesystem::path output;
+    std::vector<pid_t> started;
+};
+
+// Tk takes options such as these from a command line; the program has none.
+const std::vector<std::string> argument_lists[] = {
+    {},
+    {"-name", "intruder", "-geometry", "100x100+40+40", "-display", "nowhere:0", "-use", "0x1",
+     "--help"},
+};
+
+TEST_F(Program, ShowsItsWindowWhateverItsArgumentsAndEndsWith0WhenClosed) {
+    for (const std::vector<std::string>& arguments : argument_lists) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const std::set<::Window> before = calculator_windows();
+        const pid_t pid = start(CALCULATOR_PROGRAM, arguments);
+        ASSERT_GT(pid, 0);
+        const ::Window window = new_calculator_window(before);
+        ASSERT_NE(window, 0UL) << "no window titled Calculator";
+
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(x.get(), window, &hint));
+        EXPECT_STREQ(hint.res_name, "calculator");
+        EXPECT_STREQ(hint.res_class, "Calculator");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(x.get(), window, &attributes));
+        EXPECT_EQ(attributes.width, 330);
+        EXPECT_EQ(attributes.height, 475);
+
+        close(window);
+        EXPECT_EQ(exit_status(pid), 0);
+        EXPECT_EQ(read("stdout"), "");
+        EXPECT_EQ(read("stderr"), "");
+    }
+}
+
+TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
+    const pid_t pid = start(CALCULATOR_PROGRAM, {}, false);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exit_status(pid), 1);
+    EXPECT_EQ(read("stdout"), "");
+    const std::string message = read("stderr");
+    EXPECT_TRUE(message.starts_with("calculator: ")) << message;
+    EXPECT_GT(message.size(), std::string_view("calculator: \n").size()) << message;
+    EXPECT_EQ(std::ranges::count(message, '\n'), 1) << message;
+    EXPECT_TRUE(message.ends_with('\n')) << message;
+}
+
+// A Tk program answers `send` from any client of its X server. The listener,
+// a plain Tk program, shows that a send from here reaches another process;
+// the calculator must not be reachable the same way.
+TEST_F(Program, CannotBeReachedThroughSend) {
+    const std::string listener = "listener-" + std::to_string(getpid());
+    ASSERT_GT(start(SEND_LISTENER, {listener}), 0);
+    const std::set<::Window> before = calculator_windows();
+    const pid_t calculator = start(CALCULATOR_PROGRAM, {});
+    ASSERT_GT(calculator, 0);
+    const ::Window window = new_calculator_window(before);
+    ASSERT_NE(window, 0UL);
+
+    std::unique_ptr<Tcl_Interp, void (*)(Tcl_Interp*)> probe(Tcl_CreateInterp(), Tcl_DeleteInterp);
+    Tcl_SetVar2Ex(probe.get(), "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(probe.get(), "argv0", nullptr, Tcl_NewStringObj("probe", -1), TCL_GLOBAL_ONLY);
+    ASSERT_EQ(Tcl_Init(probe.get()), TCL_OK) << Tcl_GetStringResult(probe.get());
+    ASSERT_EQ(Tk_Init(probe.get()), TCL_OK) << Tcl_GetStringResult(probe.get());
+    tcl(probe.get(), {"wm", "withdraw", "."});
+
+    const auto registered = [&] {
+        return elements(probe.get(), tcl(probe.get(), {"winfo", "interps"}));
+    };
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::ranges::count(registered(), listener) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(tcl(probe.get(), {"send", listener, "set", "argv0"}), listener);
+
+    for (const std::string& name : registered())
+        EXPECT_FALSE(name.starts_with("calculator")) << name;
+    Tcl_Obj* words[] = {Tcl_NewStringObj("send", -1), Tcl_NewStringObj("calculator", -1),
+                        Tcl_NewStringObj("set", -1), Tcl_NewStringObj("argv0", -1)};
+    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
+    EXPECT_EQ(Tcl_EvalObjv(probe.get(), 4, words, TCL_EVAL_GLOBAL), TCL_ERROR);
+    EXPECT_EQ(std::string(Tcl_GetStringResult(probe.get())), "no application named \"calculator\"");
+    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+
+    close(window);
+    EXPECT_EQ(exit_status(calculator), 0);
+}
+
+}  // namespace
