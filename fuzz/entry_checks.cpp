@@ -37,8 +37,9 @@ constexpr std::size_t kShownCharacters = 120;
     throw CheckFailure(message);
 }
 
-// The result of `entry`, or monostate for an evaluation failure; any other
-// exception breaks property 1.
+// The result of `evaluated` (the input's entry, or a text read back from its
+// result), or monostate for an evaluation failure; any other exception
+// breaks property 1. `entry` names the input in messages.
 using Outcome = std::variant<std::monostate, evaluator::Number>;
 
 Outcome outcome(std::string_view entry, std::string_view evaluated) {
