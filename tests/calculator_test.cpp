@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "calculator_app/calculator.h"
+#include "tests/tk_support.h"
 
 #include <tk.h>
 #include <X11/Xlib.h>
@@ -36,37 +37,13 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+using tk_support::elements;
+using tk_support::key_path;
+using tk_support::tcl;
 
 // How long the program and the X server get to do what a test waits for;
 // generous, because the waits poll and end as soon as the state is reached.
 constexpr auto patience = 20s;
-
-// Runs one Tcl command given as its words and returns its result; a
-// command that fails fails the test.
-std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
-    std::vector<Tcl_Obj*> objects;
-    for (std::string_view word : words) {
-        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
-        Tcl_IncrRefCount(objects.back());
-    }
-    const int code =
-        Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
-    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
-    return Tcl_GetStringResult(interp);
-}
-
-std::vector<std::string> elements(Tcl_Interp* interp, const std::string& list) {
-    int count = 0;
-    const char** items = nullptr;
-    if (Tcl_SplitList(interp, list.c_str(), &count, &items) != TCL_OK) {
-        ADD_FAILURE() << "not a list: " << list;
-        return {};
-    }
-    std::vector<std::string> result(items, items + count);
-    Tcl_Free(reinterpret_cast<char*>(items));
-    return result;
-}
 
 // `grid info` and `pack info` as option -> value.
 std::map<std::string, std::string> placement(Tcl_Interp* interp, const std::string& info) {
@@ -85,16 +62,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return words;
-}
-
-// The path name of the key with this label, found as a user finds it.
-std::string key_path(Tcl_Interp* interp, std::string_view label) {
-    for (const std::string& child :
-         elements(interp, tcl(interp, {"winfo", "children", ".keypad"}))) {
-        if (tcl(interp, {child, "cget", "-text"}) == label) return child;
-    }
-    ADD_FAILURE() << "no key labelled " << label;
-    return ".";
 }
 
 // The colour of one pixel of an X window, as 0xRRGGBB.

@@ -15,6 +15,7 @@
 
 #include "calculator_app/calculator.h"
 #include "evaluator/evaluator.h"
+#include "tests/tk_support.h"
 
 namespace {
 
@@ -75,18 +76,6 @@ struct Model {
     }
 };
 
-std::string result(Tcl_Interp* interp, const std::vector<std::string>& words) {
-    std::vector<Tcl_Obj*> objects;
-    for (const std::string& word : words) {
-        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
-        Tcl_IncrRefCount(objects.back());
-    }
-    const int code = Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
-    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
-    return Tcl_GetStringResult(interp);
-}
-
 // Sequences that would make an evaluation slow (a power chain of long
 // operands) are as likely as any other; the bounds keep them short, which
 // is part of what this run shows.
@@ -96,19 +85,11 @@ TEST(WindowLongRun, RandomKeyPressesFollowTheEntryRules) {
     Tcl_Interp* interp = calculator.interp();
 
     // The buttons are found by their labels, as a user finds them.
-    std::map<std::string, std::string, std::less<>> button;
-    const std::string children = result(interp, {"winfo", "children", ".keypad"});
-    Tcl_Obj* list = Tcl_NewStringObj(children.data(), static_cast<int>(children.size()));
-    Tcl_IncrRefCount(list);
-    int count = 0;
-    Tcl_Obj** items = nullptr;
-    ASSERT_EQ(Tcl_ListObjGetElements(interp, list, &count, &items), TCL_OK);
-    for (int i = 0; i < count; ++i) {
-        const std::string path = Tcl_GetString(items[i]);
-        button[result(interp, {path, "cget", "-text"})] = path;
+    std::map<std::string_view, std::string> button;
+    for (const Key& key : kKeys) {
+        button[key.label] = tk_support::key_path(interp, key.label);
+        ASSERT_NE(button[key.label], ".") << key.label;
     }
-    Tcl_DecrRefCount(list);
-    for (const Key& key : kKeys) ASSERT_TRUE(button.contains(key.label)) << key.label;
 
     // A fixed seed, so that a failure replays; "=" about one press in six.
     std::mt19937 random(20261215);
@@ -125,12 +106,12 @@ TEST(WindowLongRun, RandomKeyPressesFollowTheEntryRules) {
         pressed += key.label;
         if (pressed.size() > 200) pressed.erase(0, 100);
         model.press(key);
-        result(interp, {button.find(key.label)->second, "invoke"});
-        ASSERT_EQ(result(interp, {display, "cget", "-text"}), model.display())
+        tk_support::tcl(interp, {button.find(key.label)->second, "invoke"});
+        ASSERT_EQ(tk_support::tcl(interp, {display, "cget", "-text"}), model.display())
             << "after press " << i << ", keys ..." << pressed;
         ASSERT_EQ(calculator.value, model.value) << "after press " << i << ", keys ..." << pressed;
         // Let Tk redraw now and then, as the event loop would.
-        if (i % 64 == 0) result(interp, {"update", "idletasks"});
+        if (i % 64 == 0) tk_support::tcl(interp, {"update", "idletasks"});
     }
 }
 
