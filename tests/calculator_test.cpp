@@ -460,14 +460,16 @@ TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
 
 // Of Tk's library, start-up loads the bindings of the classic button, the
 // one widget class here that has any, and neither the themed widget set nor
-// the bindings of other classes. The library stays known, for what Tk loads
-// when first used, and packages can be loaded as before.
+// the bindings of other classes, nor the message catalogues of Tk's dialogs.
+// The library stays known, for what Tk loads when first used, and packages
+// can be loaded as before.
 TEST_F(CalculatorWindow, LoadsOnlyTheButtonBindingsOfTheToolkitLibrary) {
     const std::string library = tk({"set", "tk_library"});
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library) / "tk.tcl")) << library;
     EXPECT_NE(tk({"bind", "Button"}), "");
     for (const char* unused : {"TButton", "TEntry", "Entry", "Text", "Menu"})
         EXPECT_EQ(tk({"bind", unused}), "") << unused;
+    EXPECT_EQ(tk({"package", "provide", "msgcat"}), "");
     EXPECT_NE(tk({"package", "unknown"}), "");
 }
 
