@@ -134,13 +134,17 @@ std::string_view command_name(Action action) {
 // Tcl's message in the interpreter when it fails.
 int load_tk_library(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     // 1. tk.tcl, from the directory that Tk's own search finds (TK_LIBRARY,
-    // beside the Tcl library, or lib/ beside the program), run as Tk runs it
-    // without a library directory: with tk_library and ttk::library empty it
-    // loads neither the bindings of every widget class nor the themed widget
-    // set. Without a package handler it takes its built-in stand-in for
-    // message catalogues, which Tk needs only for its dialogs, instead of
-    // searching the whole package path for msgcat; the handler is put back
-    // for whatever loads packages later.
+    // the folders of Tcl's auto-load path, or lib/ beside the program's
+    // folder), run as Tk runs it without a library directory: with
+    // tk_library and ttk::library empty it loads neither the bindings of
+    // every widget class nor the themed widget set. Without a package
+    // handler it also takes its built-in stand-in for message catalogues,
+    // which Tk needs only for its dialogs, instead of searching the whole
+    // package path for msgcat (which, tk_library being empty, would read
+    // catalogues from msgs/ in the working directory). The handler is put
+    // back for whatever loads packages later. The search leaves the
+    // directory in a variable of its own, as tk_library stays empty
+    // meanwhile.
     constexpr const char* found = "calculator_tk_library";
     Tcl_SetVar2Ex(interp, "tk_library", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "::ttk::library", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
