@@ -11,7 +11,7 @@
 
 #include <mpfr.h>
 
-#include "evaluator/evaluator.h"
+#include "evaluator/failure.h"
 
 namespace evaluator {
 namespace {

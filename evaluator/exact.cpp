@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "evaluator/evaluator.h"
+#include "evaluator/failure.h"
 
 namespace evaluator {
 namespace {

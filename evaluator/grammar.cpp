@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "evaluator/evaluator.h"
+#include "evaluator/failure.h"
 
 namespace evaluator {
 namespace {
