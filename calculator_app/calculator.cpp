@@ -267,7 +267,8 @@ void Calculator::calculate() {
         if (value.empty() || value.find_first_not_of(admitted) != std::string::npos) {
             throw evaluator::EvaluationFailure();
         }
-        // 2.-4. The result's text becomes the entry.
+        // 2. The entry is evaluated and the text of its result becomes the
+        // entry, shown at once.
         value = evaluator::number_text(evaluator::evaluate(value));
         show();
     } catch (const evaluator::EvaluationFailure&) {

@@ -50,24 +50,23 @@ double floor_divide(double a, double b) {
     if (m != 0.0 && (b < 0.0) != (m < 0.0)) d -= 1.0;
     double q;
     if (d != 0.0) {
-        // 4. d is whole up to the rounding of step 2; snap it to the
-        //    nearest whole number from below.
+        // 4. A nonzero d is whole up to the rounding of step 2; snap it
+        //    to the nearest whole number, a tie going down.
         q = std::floor(d);
         if (d - q > 0.5) q += 1.0;
     } else {
-        // 4. A zero quotient keeps the sign the true quotient has.
+        // 5. A zero quotient keeps the sign the true quotient has.
         q = std::copysign(0.0, a / b);
     }
-    // 5.
     return q;
 }
 
 double power(double x, double y) {
     // 1. Anything to the power zero is one, NaN included.
     if (y == 0.0) return 1.0;
-    // 2.
+    // 2. A NaN base gives NaN for any nonzero exponent.
     if (std::isnan(x)) return x;
-    // 3.
+    // 3. A NaN exponent gives NaN, except with a base of one.
     if (std::isnan(y)) return x == 1.0 ? 1.0 : y;
     // 4. An infinite exponent: the base's magnitude against one decides.
     if (std::isinf(y)) {
@@ -87,18 +86,19 @@ double power(double x, double y) {
     }
     // 7. A negative base has a real power only for a whole exponent; the
     //    sign then follows the exponent's parity.
-    bool negate = false;
+    bool negative = false;
     if (x < 0.0) {
         if (std::trunc(y) != y) throw EvaluationFailure();
-        negate = odd;
+        negative = odd;
         x = -x;
     }
-    // 8.
-    if (x == 1.0) return negate ? -1.0 : 1.0;
-    // 9. Overflow fails; underflow to a subnormal or zero is a result.
+    // 8. A base of magnitude one gives one, with the sign of rule 7.
+    if (x == 1.0) return negative ? -1.0 : 1.0;
+    // 9. Any other power of a positive base: overflow fails; underflow to
+    //    a subnormal or zero is a result.
     const double r = std::pow(x, y);
     if (std::isinf(r)) throw EvaluationFailure();
-    return negate ? -r : r;
+    return negative ? -r : r;
 }
 
 }  // namespace evaluator::binary64
