@@ -22,10 +22,14 @@ mpz_class bounded(mpz_class z) {
     return z;
 }
 
+// log10(2) = 0.30102999..., rounded up, so that the digit limit below errs
+// on the side of letting a literal through to the exact check.
+constexpr double kLog10Of2RoundedUp = 0.30103;
+
 // A literal of n significant digits is at least 10^(n-1), so it has more
 // than (n-1) * log2(10) bits: this many digits can never fit.
 constexpr std::size_t kMaxIntegerDigits =
-    static_cast<std::size_t>(kMaxIntegerBits * 0.30103) + 2;
+    static_cast<std::size_t>(kMaxIntegerBits * kLog10Of2RoundedUp) + 2;
 
 }  // namespace
 
