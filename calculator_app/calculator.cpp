@@ -274,7 +274,11 @@ void Calculator::calculate() {
     } catch (const evaluator::EvaluationFailure&) {
         fail();
     } catch (const std::bad_alloc&) {
-        // An evaluation too large for memory is refused like any other.
+        // Only the evaluator's own containers (tokens, program, value
+        // stack, result text) report running out of memory this way; GMP's
+        // default allocator aborts the program instead. The evaluator's
+        // bounds keep GMP's allocations small: an integer never needs more
+        // than kMaxIntegerBits bits.
         fail();
     }
 }
