@@ -338,20 +338,31 @@ protected:
 
     std::string read(const char* name) { return processes.read(name); }
 
-    // The top-level windows titled "Calculator".
+    // The windows titled "Calculator", wherever they are in the tree: a
+    // window manager reparents a top-level window into a frame of its own.
     std::set<::Window> calculator_windows() {
+        // A window may go away while the tree is read (another program
+        // closing): its requests then fail, which is no error here.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         std::set<::Window> found;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
+        std::vector<::Window> unvisited{DefaultRootWindow(x.get())};
+        while (!unvisited.empty()) {
+            const ::Window window = unvisited.back();
+            unvisited.pop_back();
             char* name = nullptr;
-            if (XFetchName(x.get(), children[i], &name) && name) {
-                if (std::string_view(name) == "Calculator") found.insert(children[i]);
+            if (XFetchName(x.get(), window, &name) && name) {
+                if (std::string_view(name) == "Calculator") found.insert(window);
                 XFree(name);
             }
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(x.get(), window, &root, &parent, &children, &count) && children) {
+                unvisited.insert(unvisited.end(), children, children + count);
+                XFree(children);
+            }
         }
-        if (children) XFree(children);
+        XSync(x.get(), False);
+        XSetErrorHandler(previous);
         return found;
     }
 
