@@ -13,10 +13,10 @@ namespace evaluator {
 namespace {
 
 // Decimal exponents E shown in fixed notation (x = d1.d2...dn * 10^E); the
-// others are shown in exponent notation. The bounds are those of Python's
-// repr: from 10^16 on, fixed notation would pad the digits with zeros that
-// read as digits of the value (1e+16, not 10000000000000000.0), and below
-// 10^-4 the run of leading zeros grows hard to count.
+// others are shown in exponent notation. From 10^16 on, fixed notation
+// would pad the digits with zeros that read as digits of the value (1e+16,
+// not 10000000000000000.0), and below 10^-4 the run of leading zeros grows
+// hard to count.
 constexpr int kMinFixedExponent = -4;
 constexpr int kMaxFixedExponent = 15;
 
