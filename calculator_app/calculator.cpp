@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <string_view>
@@ -157,6 +158,57 @@ std::string first_line(Tcl_Interp* interp) {
     return std::string(line);
 }
 
+// Tk's library, loaded for what this window uses. Tk_Init runs a command
+// named tkInit, when the application has defined one, in place of its own
+// search for tk.tcl; this one searches the same way but leaves out what
+// tk.tcl would load for widgets the window does not have. Each step leaves
+// Tcl's message in the interpreter when it fails.
+int load_tk_library(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    // 1. tk.tcl, from the directory that Tk's own search finds (TK_LIBRARY,
+    // the folders of Tcl's auto-load path, or lib/ beside the program's
+    // folder), run as Tk runs it without a library directory: with
+    // tk_library and ttk::library empty it loads neither the bindings of
+    // every widget class nor the themed widget set. Without a package
+    // handler it also takes its built-in stand-in for message catalogues,
+    // which Tk needs only for its dialogs, instead of searching the whole
+    // package path for msgcat (which, tk_library being empty, would read
+    // catalogues from msgs/ in the working directory). The handler is put
+    // back for whatever loads packages later. The search leaves the
+    // directory in a variable of its own, as tk_library stays empty
+    // meanwhile.
+    constexpr const char* found = "calculator_tk_library";
+    Tcl_SetVar2Ex(interp, "tk_library", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "::ttk::library", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
+    if (run(interp, {"package", "unknown"}) != TCL_OK) return TCL_ERROR;
+    const Word handler = TclRef(Tcl_GetObjResult(interp));
+    if (run(interp, {"package", "unknown", ""}) != TCL_OK) return TCL_ERROR;
+    const auto global = [interp](const char* name) {
+        return TclRef(Tcl_GetVar2Ex(interp, name, nullptr, TCL_GLOBAL_ONLY));
+    };
+    const int searched = run(interp, {"tcl_findLibrary", "tk", global("tk_version"),
+                                      global("tk_patchLevel"), "tk.tcl", "TK_LIBRARY", found});
+    const TclRef message = TclRef(Tcl_GetObjResult(interp));
+    if (run(interp, {"package", "unknown", handler}) != TCL_OK) return TCL_ERROR;
+    Tcl_SetObjResult(interp, message.get());
+    if (searched != TCL_OK) return TCL_ERROR;
+
+    // 2. The directory becomes tk_library, for the rest of Tk. On the
+    // auto-load path it supplies the procedures that Tk loads when they are
+    // first called, such as tk_focusNext for keyboard traversal.
+    const Word directory = global(found);
+    Tcl_UnsetVar2(interp, found, nullptr, TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "tk_library", nullptr, directory.get(), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "auto_path", nullptr, directory.get(),
+                  TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+
+    // 3. The bindings of the one widget class that has any here: buttons
+    // light up under the pointer, fire on release over the key and answer
+    // the space bar.
+    if (run(interp, {"file", "join", directory, "button.tcl"}) != TCL_OK) return TCL_ERROR;
+    const Word script = TclRef(Tcl_GetObjResult(interp));
+    return run(interp, {"source", "-encoding", "utf-8", script});
+}
+
 // The commands behind the keys. Each gets the Calculator as client data.
 template <void (Calculator::*action)()>
 int call(ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
@@ -203,16 +255,27 @@ Calculator::Calculator() {
     // 1. The toolkit and its root window. Tk would take its options (-display,
     // -name, -use, ...) from argv, so it gets none, whatever the program was
     // started with; argv0 names the application and so the class of its
-    // window. No start-up script is sourced.
+    // window. No start-up script is sourced, and of Tk's library only what
+    // the window uses is loaded. Tcl and Tk look for their libraries in lib/
+    // beside the program's folder too, so Tcl is told where the program is:
+    // on Windows it asks the system itself; on Linux, without the program's
+    // path, it would look relative to the working directory instead.
+#ifdef __linux__
+    std::error_code unknown;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
+    Tcl_FindExecutable(unknown ? nullptr : program.c_str());
+#else
     Tcl_FindExecutable(nullptr);
+#endif
     interp_.reset(Tcl_CreateInterp());
     Tcl_Interp* interp = interp_.get();
     Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
-    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
-        throw StartFailure(first_line(interp));
-    }
+    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, nullptr, nullptr);
+    const bool started = Tcl_Init(interp) == TCL_OK && Tk_Init(interp) == TCL_OK;
+    Tcl_DeleteCommand(interp, "tkInit");
+    if (!started) throw StartFailure(first_line(interp));
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -117,6 +119,37 @@ protected:
         XTestFakeButtonEvent(x_display(), 1, True, CurrentTime);
         XTestFakeButtonEvent(x_display(), 1, False, CurrentTime);
         settle();
+    }
+
+    // The pointer's first button, pressed or released where the pointer is.
+    void button(bool pressed) {
+        XTestFakeButtonEvent(x_display(), 1, pressed, CurrentTime);
+        settle();
+    }
+
+    // The pointer in the screen's far corner, clear of the window.
+    void pointer_away() {
+        pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+                   std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+    }
+
+    // A key of the keyboard struck, with Shift held down when asked.
+    void strike(KeySym symbol, bool shift) {
+        const KeyCode shift_key = XKeysymToKeycode(x_display(), XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(x_display(), symbol);
+        if (shift) XTestFakeKeyEvent(x_display(), shift_key, True, CurrentTime);
+        XTestFakeKeyEvent(x_display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x_display(), code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(x_display(), shift_key, False, CurrentTime);
+        settle();
+    }
+
+    // A Tk colour as 0xRRGGBB.
+    unsigned long rgb(const std::string& colour) {
+        unsigned long value = 0;
+        for (const std::string& channel : elements(interp, tk({"winfo", "rgb", ".", colour})))
+            value = value << 8 | std::stoul(channel) >> 8;
+        return value;
     }
 
     // Once the X server has answered, every event it sent is queued here.
@@ -320,6 +353,100 @@ TEST_F(CalculatorWindow, KeysLightUpUnderThePointer) {
     }
 }
 
+// A key fires when the pointer's button is released over the key it was
+// pressed on; never on the press, and not when the press is dragged off.
+// Steps: a label moves the pointer to that key, "away" clear of the window,
+// "press" and "release" work the button.
+TEST_F(CalculatorWindow, KeysFireOnReleaseOverTheKeyPressed) {
+    struct Gesture {
+        std::string_view steps;
+        std::string_view shown;
+    };
+    const Gesture gestures[] = {
+        {"7 press release", "7"},
+        {"7 press away release", "0"},
+        {"7 press 8 release", "0"},
+        {"7 press away 7 release", "7"},
+    };
+    tk({"update"});
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.steps);
+        calculator.clear();
+        pointer_away();
+        for (std::string_view step : words_of(gesture.steps)) {
+            if (step == "press") {
+                button(true);
+                EXPECT_EQ(shown(), "0") << "fired on the press";
+            } else if (step == "release") {
+                button(false);
+            } else if (step == "away") {
+                pointer_away();
+            } else {
+                ASSERT_TRUE(pointer_to_key(key(step))) << step << " is covered";
+            }
+        }
+        EXPECT_EQ(shown(), gesture.shown);
+    }
+}
+
+// The toolkit's keyboard traversal: Tab and Shift+Tab move the focus ring
+// from key to key in the order of the keypad, and the space bar presses the
+// key that has it.
+TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
+    struct Step {
+        std::string_view typed;
+        std::string_view focused;
+        std::string_view shown;
+    };
+    const Step steps[] = {
+        {"Tab", "AC", "0"},   {"Tab", "\u232B", "0"}, {"Shift+Tab", "AC", "0"},
+        {"Tab", "\u232B", "0"}, {"Tab", "\u00F7", "0"}, {"Tab", "\u00D7", "0"},
+        {"Tab", "7", "0"},    {"space", "7", "7"},     {"space", "7", "77"},
+        {"Tab", "8", "77"},   {"space", "8", "778"},
+    };
+    tk({"update"});
+    tk({"focus", "-force", "."});
+    settle();
+    const std::vector<std::string> all_keys = elements(interp, tk({"winfo", "children", ".keypad"}));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.typed);
+        strike(step.typed == "space" ? XK_space : XK_Tab, step.typed == "Shift+Tab");
+        // For the space bar, Tk shows the key pressed for a moment before it
+        // fires.
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (shown() != step.shown && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            tk({"update"});
+        }
+        ASSERT_EQ(shown(), step.shown);
+        const std::string focused = key(step.focused);
+        EXPECT_EQ(tk({"focus"}), focused);
+        // The ring, the keys' outermost pixels, is drawn around that key only.
+        for (const std::string& button : all_keys) {
+            const bool has_focus = button == focused;
+            EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 0, 0),
+                      rgb(tk({button, "cget", has_focus ? "-highlightcolor" : "-highlightbackground"})))
+                << button;
+        }
+    }
+}
+
+// Of Tk's library, start-up loads the bindings of the classic button, the
+// one widget class here that has any, and neither the themed widget set nor
+// the bindings of other classes, nor the message catalogues of Tk's dialogs.
+// The library stays known, for what Tk loads when first used, and packages
+// can be loaded as before.
+TEST_F(CalculatorWindow, LoadsOnlyTheButtonBindingsOfTheToolkitLibrary) {
+    const std::string library = tk({"set", "tk_library"});
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library) / "tk.tcl")) << library;
+    EXPECT_NE(tk({"bind", "Button"}), "");
+    for (const char* unused : {"TButton", "TEntry", "Entry", "Text", "Menu"})
+        EXPECT_EQ(tk({"bind", unused}), "") << unused;
+    EXPECT_EQ(tk({"package", "provide", "msgcat"}), "");
+    EXPECT_NE(tk({"package", "unknown"}), "");
+}
+
 // The built program, run as a user runs it, watched from a separate X
 // connection.
 class Program : public ::testing::Test {
@@ -445,6 +572,73 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
     EXPECT_GT(message.size(), std::string_view("calculator: \n").size()) << message;
     EXPECT_EQ(std::ranges::count(message, '\n'), 1) << message;
     EXPECT_TRUE(message.ends_with('\n')) << message;
+}
+
+// Tk's library is found the standard way: through TK_LIBRARY, or in lib/
+// beside the folder that holds the program, but not relative to the working
+// directory; without one the program says so in one line. Each layout is
+// tried with the system's library hidden under an empty folder, mounted in a
+// mount namespace of the program's own.
+TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
+    namespace fs = std::filesystem;
+    const std::string unshare = "/usr/bin/unshare";
+    const std::string hide = R"(mount --bind "$1" "$2" && cd "$3" && shift 3 && exec env "$@")";
+    const fs::path empty = processes.folder() / "empty";
+    fs::create_directories(empty);
+    const auto start_hiding = [&](const std::string& hidden, const fs::path& directory,
+                                  const std::vector<std::string>& command) {
+        std::vector<std::string> arguments{"--mount", "--map-root-user", "/bin/sh", "-c", hide,
+                                           "sh", empty, hidden, directory};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return start(unshare, arguments);
+    };
+    const pid_t probe = start_hiding(empty, empty, {"true"});
+    if (probe <= 0 || exit_status(probe) != 0) GTEST_SKIP() << "no mount namespace here";
+
+    std::string library, version;
+    {
+        Calculator calculator;
+        library = tcl(calculator.interp(), {"set", "tk_library"});
+        version = tcl(calculator.interp(), {"set", "tk_version"});
+    }
+    // An installed tree: the program in bin/, a copy of the library in lib/.
+    const fs::path prefix = processes.folder() / "prefix";
+    const fs::path copy = prefix / "lib" / ("tk" + version);
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(CALCULATOR_PROGRAM, prefix / "bin" / "calculator");
+    fs::copy(library, copy, fs::copy_options::recursive);
+
+    struct Layout {
+        std::string_view name;
+        std::vector<std::string> command;
+        fs::path directory;
+        bool starts;
+    };
+    const Layout layouts[] = {
+        {"none", {"TK_LIBRARY=" + empty.string(), CALCULATOR_PROGRAM}, empty, false},
+        {"TK_LIBRARY", {"TK_LIBRARY=" + copy.string(), CALCULATOR_PROGRAM}, empty, true},
+        {"lib/ beside bin/", {prefix / "bin" / "calculator"}, empty, true},
+        {"lib/ in the working directory", {CALCULATOR_PROGRAM}, prefix, false},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::set<::Window> before = calculator_windows();
+        const pid_t pid = start_hiding(library, layout.directory, layout.command);
+        ASSERT_GT(pid, 0);
+        if (layout.starts) {
+            const ::Window window = new_calculator_window(before);
+            ASSERT_NE(window, 0UL) << "no window titled Calculator; " << read("stderr");
+            close(window);
+            EXPECT_EQ(exit_status(pid), 0);
+            EXPECT_EQ(read("stderr"), "");
+        } else {
+            EXPECT_EQ(exit_status(pid), 1);
+            EXPECT_EQ(read("stderr"), "calculator: cannot start: Can't find a usable tk.tcl in the "
+                                      "following directories\n");
+        }
+        EXPECT_EQ(read("stdout"), "");
+    }
 }
 
 // A Tk program answers `send` from any client of its X server. The listener,

@@ -166,6 +166,9 @@ public:
         return std::nullopt;
     }
 
+    // The folder of those files, for others a test needs; removed at the end.
+    const std::filesystem::path& folder() const { return output_; }
+
     // What the program started last wrote to "stdout" or "stderr": each
     // start begins both files anew.
     std::string read(const char* name) const {
