@@ -1,22 +1,15 @@
 // The calculator window in a real X server: the real Calculator read back
 // through Tk, its keys driven by `invoke` and by pointer events that go
 // through the X server, and the built program from start to close.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,14 +24,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-
-extern char** environ;
+#include <X11/keysym.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 using tk_support::elements;
 using tk_support::key_path;
+using tk_support::KeyFacts;
+using tk_support::kKeypad;
 using tk_support::tcl;
 
 // How long the program and the X server get to do what a test waits for;
@@ -127,6 +121,37 @@ protected:
         settle();
     }
 
+    // The pointer's first button, pressed or released where the pointer is.
+    void button(bool pressed) {
+        XTestFakeButtonEvent(x_display(), 1, pressed, CurrentTime);
+        settle();
+    }
+
+    // The pointer in the screen's far corner, clear of the window.
+    void pointer_away() {
+        pointer_to(std::stoi(tk({"winfo", "screenwidth", "."})) - 1,
+                   std::stoi(tk({"winfo", "screenheight", "."})) - 1);
+    }
+
+    // A key of the keyboard struck, with Shift held down when asked.
+    void strike(KeySym symbol, bool shift) {
+        const KeyCode shift_key = XKeysymToKeycode(x_display(), XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(x_display(), symbol);
+        if (shift) XTestFakeKeyEvent(x_display(), shift_key, True, CurrentTime);
+        XTestFakeKeyEvent(x_display(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x_display(), code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(x_display(), shift_key, False, CurrentTime);
+        settle();
+    }
+
+    // A Tk colour as 0xRRGGBB.
+    unsigned long rgb(const std::string& colour) {
+        unsigned long value = 0;
+        for (const std::string& channel : elements(interp, tk({"winfo", "rgb", ".", colour})))
+            value = value << 8 | std::stoul(channel) >> 8;
+        return value;
+    }
+
     // Once the X server has answered, every event it sent is queued here.
     void settle() {
         XSync(x_display(), False);
@@ -184,28 +209,9 @@ TEST_F(CalculatorWindow, DisplayShowsZeroAgainstTheRightEdgeAboveTheKeypad) {
     EXPECT_EQ(packed["-pady"], "0 15");
 }
 
-// Each key by its label: its cell, its span and its colour group.
-struct KeyCase {
-    std::string_view label;
-    int row, column, span;
-    bool is_operator;
-};
-
-constexpr KeyCase key_cases[] = {
-    {"AC", 0, 0, 1, false},    {"\u232B", 0, 1, 1, false},  // erase to the left
-    {"\u00F7", 0, 2, 1, true},                              // division sign
-    {"\u00D7", 0, 3, 1, true},                              // multiplication sign
-    {"7", 1, 0, 1, false},     {"8", 1, 1, 1, false},      {"9", 1, 2, 1, false},
-    {"\u2212", 1, 3, 1, true},  // minus sign
-    {"4", 2, 0, 1, false},     {"5", 2, 1, 1, false},      {"6", 2, 2, 1, false},
-    {"+", 2, 3, 1, true},      {"1", 3, 0, 1, false},      {"2", 3, 1, 1, false},
-    {"3", 3, 2, 1, false},     {".", 3, 3, 1, false},      {"0", 4, 0, 1, false},
-    {"=", 4, 1, 2, true},
-};
-
 TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
-    EXPECT_EQ(elements(interp, tk({"winfo", "children", ".keypad"})).size(), std::size(key_cases));
-    for (const KeyCase& c : key_cases) {
+    EXPECT_EQ(elements(interp, tk({"winfo", "children", ".keypad"})).size(), std::size(kKeypad));
+    for (const KeyFacts& c : kKeypad) {
         SCOPED_TRACE(c.label);
         const std::string button = key(c.label);
         EXPECT_EQ(tk({"winfo", "class", button}), "Button");
@@ -347,6 +353,100 @@ TEST_F(CalculatorWindow, KeysLightUpUnderThePointer) {
     }
 }
 
+// A key fires when the pointer's button is released over the key it was
+// pressed on; never on the press, and not when the press is dragged off.
+// Steps: a label moves the pointer to that key, "away" clear of the window,
+// "press" and "release" work the button.
+TEST_F(CalculatorWindow, KeysFireOnReleaseOverTheKeyPressed) {
+    struct Gesture {
+        std::string_view steps;
+        std::string_view shown;
+    };
+    const Gesture gestures[] = {
+        {"7 press release", "7"},
+        {"7 press away release", "0"},
+        {"7 press 8 release", "0"},
+        {"7 press away 7 release", "7"},
+    };
+    tk({"update"});
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.steps);
+        calculator.clear();
+        pointer_away();
+        for (std::string_view step : words_of(gesture.steps)) {
+            if (step == "press") {
+                button(true);
+                EXPECT_EQ(shown(), "0") << "fired on the press";
+            } else if (step == "release") {
+                button(false);
+            } else if (step == "away") {
+                pointer_away();
+            } else {
+                ASSERT_TRUE(pointer_to_key(key(step))) << step << " is covered";
+            }
+        }
+        EXPECT_EQ(shown(), gesture.shown);
+    }
+}
+
+// The toolkit's keyboard traversal: Tab and Shift+Tab move the focus ring
+// from key to key in the order of the keypad, and the space bar presses the
+// key that has it.
+TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
+    struct Step {
+        std::string_view typed;
+        std::string_view focused;
+        std::string_view shown;
+    };
+    const Step steps[] = {
+        {"Tab", "AC", "0"},   {"Tab", "\u232B", "0"}, {"Shift+Tab", "AC", "0"},
+        {"Tab", "\u232B", "0"}, {"Tab", "\u00F7", "0"}, {"Tab", "\u00D7", "0"},
+        {"Tab", "7", "0"},    {"space", "7", "7"},     {"space", "7", "77"},
+        {"Tab", "8", "77"},   {"space", "8", "778"},
+    };
+    tk({"update"});
+    tk({"focus", "-force", "."});
+    settle();
+    const std::vector<std::string> all_keys = elements(interp, tk({"winfo", "children", ".keypad"}));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.typed);
+        strike(step.typed == "space" ? XK_space : XK_Tab, step.typed == "Shift+Tab");
+        // For the space bar, Tk shows the key pressed for a moment before it
+        // fires.
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (shown() != step.shown && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            tk({"update"});
+        }
+        ASSERT_EQ(shown(), step.shown);
+        const std::string focused = key(step.focused);
+        EXPECT_EQ(tk({"focus"}), focused);
+        // The ring, the keys' outermost pixels, is drawn around that key only.
+        for (const std::string& button : all_keys) {
+            const bool has_focus = button == focused;
+            EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 0, 0),
+                      rgb(tk({button, "cget", has_focus ? "-highlightcolor" : "-highlightbackground"})))
+                << button;
+        }
+    }
+}
+
+// Of Tk's library, start-up loads the bindings of the classic button, the
+// one widget class here that has any, and neither the themed widget set nor
+// the bindings of other classes, nor the message catalogues of Tk's dialogs.
+// The library stays known, for what Tk loads when first used, and packages
+// can be loaded as before.
+TEST_F(CalculatorWindow, LoadsOnlyTheButtonBindingsOfTheToolkitLibrary) {
+    const std::string library = tk({"set", "tk_library"});
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(library) / "tk.tcl")) << library;
+    EXPECT_NE(tk({"bind", "Button"}), "");
+    for (const char* unused : {"TButton", "TEntry", "Entry", "Text", "Menu"})
+        EXPECT_EQ(tk({"bind", unused}), "") << unused;
+    EXPECT_EQ(tk({"package", "provide", "msgcat"}), "");
+    EXPECT_NE(tk({"package", "unknown"}), "");
+}
+
 // The built program, run as a user runs it, watched from a separate X
 // connection.
 class Program : public ::testing::Test {
@@ -354,86 +454,42 @@ protected:
     void SetUp() override {
         x.reset(XOpenDisplay(nullptr));
         ASSERT_TRUE(x) << "no X server";
-        output = std::filesystem::path(::testing::TempDir()) /
-                 ("calculator_test." + std::to_string(getpid()));
-        std::filesystem::create_directories(output);
     }
 
-    void TearDown() override {
-        for (pid_t pid : started) {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        std::filesystem::remove_all(output);
-    }
-
-    // Starts a program with standard output and error to files; without
-    // DISPLAY in its environment when with_display is false.
     pid_t start(const std::string& program, const std::vector<std::string>& arguments,
                 bool with_display = true) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** variable = environ; *variable; ++variable) {
-            if (with_display || std::string_view(*variable).substr(0, 8) != "DISPLAY=")
-                envp.push_back(*variable);
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (output / "stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (output / "stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int error =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << "cannot start " << program;
-        if (error == 0) started.push_back(pid);
-        return error == 0 ? pid : -1;
+        return processes.start(program, arguments, with_display);
     }
 
-    // The exit status, or nothing if the program is still running at the end
-    // of patience.
-    std::optional<int> exit_status(pid_t pid) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                return 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
+    std::optional<int> exit_status(pid_t pid) { return processes.exit_status(pid, patience); }
 
-    std::string read(const char* name) {
-        std::ifstream file(output / name);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string read(const char* name) { return processes.read(name); }
 
-    // The top-level windows titled "Calculator".
+    // The windows titled "Calculator", wherever they are in the tree: a
+    // window manager reparents a top-level window into a frame of its own.
     std::set<::Window> calculator_windows() {
+        // A window may go away while the tree is read (another program
+        // closing): its requests then fail, which is no error here.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         std::set<::Window> found;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
+        std::vector<::Window> unvisited{DefaultRootWindow(x.get())};
+        while (!unvisited.empty()) {
+            const ::Window window = unvisited.back();
+            unvisited.pop_back();
             char* name = nullptr;
-            if (XFetchName(x.get(), children[i], &name) && name) {
-                if (std::string_view(name) == "Calculator") found.insert(children[i]);
+            if (XFetchName(x.get(), window, &name) && name) {
+                if (std::string_view(name) == "Calculator") found.insert(window);
                 XFree(name);
             }
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(x.get(), window, &root, &parent, &children, &count) && children) {
+                unvisited.insert(unvisited.end(), children, children + count);
+                XFree(children);
+            }
         }
-        if (children) XFree(children);
+        XSync(x.get(), False);
+        XSetErrorHandler(previous);
         return found;
     }
 
@@ -469,8 +525,7 @@ protected:
     }
 
     std::unique_ptr<Display, int (*)(Display*)> x{nullptr, XCloseDisplay};
-    std::filesystem::path output;
-    std::vector<pid_t> started;
+    tk_support::Processes processes;  // ended before the connection closes
 };
 
 // Tk takes options such as these from a command line; the program has none.
@@ -517,6 +572,73 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
     EXPECT_GT(message.size(), std::string_view("calculator: \n").size()) << message;
     EXPECT_EQ(std::ranges::count(message, '\n'), 1) << message;
     EXPECT_TRUE(message.ends_with('\n')) << message;
+}
+
+// Tk's library is found the standard way: through TK_LIBRARY, or in lib/
+// beside the folder that holds the program, but not relative to the working
+// directory; without one the program says so in one line. Each layout is
+// tried with the system's library hidden under an empty folder, mounted in a
+// mount namespace of the program's own.
+TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
+    namespace fs = std::filesystem;
+    const std::string unshare = "/usr/bin/unshare";
+    const std::string hide = R"(mount --bind "$1" "$2" && cd "$3" && shift 3 && exec env "$@")";
+    const fs::path empty = processes.folder() / "empty";
+    fs::create_directories(empty);
+    const auto start_hiding = [&](const std::string& hidden, const fs::path& directory,
+                                  const std::vector<std::string>& command) {
+        std::vector<std::string> arguments{"--mount", "--map-root-user", "/bin/sh", "-c", hide,
+                                           "sh", empty, hidden, directory};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return start(unshare, arguments);
+    };
+    const pid_t probe = start_hiding(empty, empty, {"true"});
+    if (probe <= 0 || exit_status(probe) != 0) GTEST_SKIP() << "no mount namespace here";
+
+    std::string library, version;
+    {
+        Calculator calculator;
+        library = tcl(calculator.interp(), {"set", "tk_library"});
+        version = tcl(calculator.interp(), {"set", "tk_version"});
+    }
+    // An installed tree: the program in bin/, a copy of the library in lib/.
+    const fs::path prefix = processes.folder() / "prefix";
+    const fs::path copy = prefix / "lib" / ("tk" + version);
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(CALCULATOR_PROGRAM, prefix / "bin" / "calculator");
+    fs::copy(library, copy, fs::copy_options::recursive);
+
+    struct Layout {
+        std::string_view name;
+        std::vector<std::string> command;
+        fs::path directory;
+        bool starts;
+    };
+    const Layout layouts[] = {
+        {"none", {"TK_LIBRARY=" + empty.string(), CALCULATOR_PROGRAM}, empty, false},
+        {"TK_LIBRARY", {"TK_LIBRARY=" + copy.string(), CALCULATOR_PROGRAM}, empty, true},
+        {"lib/ beside bin/", {prefix / "bin" / "calculator"}, empty, true},
+        {"lib/ in the working directory", {CALCULATOR_PROGRAM}, prefix, false},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::set<::Window> before = calculator_windows();
+        const pid_t pid = start_hiding(library, layout.directory, layout.command);
+        ASSERT_GT(pid, 0);
+        if (layout.starts) {
+            const ::Window window = new_calculator_window(before);
+            ASSERT_NE(window, 0UL) << "no window titled Calculator; " << read("stderr");
+            close(window);
+            EXPECT_EQ(exit_status(pid), 0);
+            EXPECT_EQ(read("stderr"), "");
+        } else {
+            EXPECT_EQ(exit_status(pid), 1);
+            EXPECT_EQ(read("stderr"), "calculator: cannot start: Can't find a usable tk.tcl in the "
+                                      "following directories\n");
+        }
+        EXPECT_EQ(read("stdout"), "");
+    }
 }
 
 // A Tk program answers `send` from any client of its X server. The listener,
