@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "calculator_app/calculator.h"
+#include "tests/processes.h"
 #include "tests/tk_support.h"
 
 #include <tk.h>
