@@ -82,4 +82,16 @@ inline std::string key_path(Tcl_Interp* interp, std::string_view label) {
     return ".";
 }
 
+// The space-separated words of a text: key labels in a sequence.
+inline std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t end = text.find(' ');
+        if (end != 0) words.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return words;
+}
+
 }  // namespace tk_support
