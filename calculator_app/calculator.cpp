@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,6 +76,13 @@ constexpr std::array<std::string_view, 5> operator_labels{"+", "\u2212", "\u00D7
 // and the parentheses and space of the expression language. Result texts
 // with letters (inf, nan, 1e+16) are thereby refused.
 constexpr std::string_view admitted = "0123456789.+-*/() ";
+
+// The characters a display text can hold: those the keys insert, the letters
+// of result texts ("1e+16", "inf", "nan") and those of "Error".
+constexpr std::string_view display_characters = "0123456789.+-*/einfaEro";
+
+// What a cut text shows in place of its hidden beginning.
+constexpr std::string_view ellipsis = "\u2026";
 
 // One word of a Tcl command, held as a value.
 class Word {
@@ -151,6 +160,49 @@ int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const
     return TCL_OK;
 }
 
+// A widget's font, held while texts are measured in it.
+class HeldFont {
+public:
+    HeldFont(Tcl_Interp* interp, Tk_Window window, Tcl_Obj* description)
+        : font_(Tk_AllocFontFromObj(interp, window, description)) {}
+    HeldFont(const HeldFont&) = delete;
+    HeldFont& operator=(const HeldFont&) = delete;
+    ~HeldFont() {
+        if (font_) Tk_FreeFont(font_);
+    }
+
+    explicit operator bool() const { return font_ != nullptr; }
+
+    // The advance of the text in pixels, as Tk draws it.
+    int width(std::string_view text) const {
+        return Tk_TextWidth(font_, text.data(), static_cast<int>(text.size()));
+    }
+
+private:
+    Tk_Font font_;
+};
+
+// The longest end of `text` that fits in `room` pixels behind an ellipsis,
+// or nothing when the whole text fits. Tk's width of a text is the sum of
+// its characters' advances, so the text is measured from the right, one
+// character at a time, and only until the room is passed: however long the
+// text, no more characters are measured than can show.
+std::optional<std::string_view> cut_tail(const HeldFont& font, std::string_view text, int room) {
+    const int tail_room = room - font.width(ellipsis);
+    std::size_t tail = text.size();
+    std::size_t start = text.size();
+    int width = 0;
+    while (start > 0) {
+        std::size_t previous = start - 1;
+        while (previous > 0 && (text[previous] & 0xC0) == 0x80) --previous;  // a whole character
+        width += font.width(text.substr(previous, start - previous));
+        if (width > room) return text.substr(tail);
+        start = previous;
+        if (width <= tail_room) tail = start;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Calculator::Calculator() {
@@ -193,6 +245,34 @@ Calculator::Calculator() {
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", "#10121a", "-fg", text_fg,
            "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
     build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
+    // A text too wide for the display is drawn cut by a label laid over it,
+    // one with every option of the display but the text, so that what shows
+    // of the text sits where the display would draw it.
+    cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
+    build({"label", cut_});
+    build({display, "configure"});
+    const TclRef options(Tcl_GetObjResult(interp));
+    int count = 0;
+    Tcl_Obj** specs = nullptr;
+    Tcl_ListObjGetElements(nullptr, options.get(), &count, &specs);
+    for (Tcl_Obj* spec : std::span(specs, static_cast<std::size_t>(count))) {
+        // {name database-name class default value}; synonyms such as -bg
+        // have two fields only.
+        int fields = 0;
+        Tcl_Obj** field = nullptr;
+        Tcl_ListObjGetElements(nullptr, spec, &fields, &field);
+        if (fields == 5 && std::string_view(Tcl_GetString(field[0])) != "-text") {
+            build({cut_, "configure", TclRef(field[0]), TclRef(field[4])});
+        }
+    }
+    // A new size of the display is a new room for its text.
+    Tk_CreateEventHandler(
+        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
+        StructureNotifyMask,
+        [](ClientData calculator, XEvent* event) {
+            if (event->type == ConfigureNotify) static_cast<Calculator*>(calculator)->fit();
+        },
+        this);
 
     // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
@@ -236,6 +316,51 @@ void Calculator::mainloop() {
 void Calculator::show() {
     const std::string_view text = value.empty() ? std::string_view("0") : value;
     run(interp(), {display, "configure", "-text", text});
+    fit();
+}
+
+void Calculator::fit() {
+    Tcl_Interp* interp = this->interp();
+    const Tk_Window window =
+        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp));
+    if (!window) return;
+
+    // The room: the display's width less its borders and paddings.
+    run(interp, {display, "cget", "-padx"});
+    int padx = 0;
+    Tk_GetPixelsFromObj(nullptr, window, Tcl_GetObjResult(interp), &padx);
+    const int room = Tk_Width(window) - Tk_InternalBorderLeft(window) -
+                     Tk_InternalBorderRight(window) - 2 * padx;
+
+    run(interp, {display, "cget", "-font"});
+    const HeldFont font(interp, window, Tcl_GetObjResult(interp));
+    run(interp, {display, "cget", "-text"});
+    const TclRef shown(Tcl_GetObjResult(interp));
+    int length = 0;
+    const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
+    const std::string_view text(bytes, static_cast<std::size_t>(length));
+    if (!font) return;
+
+    if (widest_ == 0) {
+        for (const char& character : display_characters) {
+            widest_ = std::max(widest_, font.width(std::string_view(&character, 1)));
+        }
+    }
+    // 1. A text of those characters that would fit were each the widest
+    // fits: nothing is measured.
+    // 2. Any other text is measured from the right, as far as the room.
+    const bool fits_unmeasured = widest_ > 0 && room >= 0 &&
+                                 text.size() <= static_cast<std::size_t>(room / widest_) &&
+                                 text.find_first_not_of(display_characters) == std::string_view::npos;
+    const std::optional<std::string_view> tail =
+        fits_unmeasured ? std::nullopt : cut_tail(font, text, room);
+    if (!tail) {
+        run(interp, {"place", "forget", cut_});
+        return;
+    }
+    run(interp, {cut_, "configure", "-text", std::string(ellipsis) + std::string(*tail)});
+    run(interp, {"place", cut_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1,
+                 "-bordermode", "ignore"});
 }
 
 void Calculator::add(char character) {
@@ -260,6 +385,7 @@ void Calculator::calculate() {
     const auto fail = [this] {
         value.clear();
         run(interp(), {display, "configure", "-text", "Error"});
+        fit();
     };
     try {
         // 1. Only an entry that is not empty and holds admitted characters

@@ -62,6 +62,19 @@ public:
     TclRef display;
 
 private:
+    // Keeps the display readable when its text is wider than its room: an
+    // ellipsis and the text's end are drawn over the display, which keeps
+    // its text and options; a text that fits is left to the display alone.
+    // Called whenever the display's text or size changes.
+    void fit();
+
+    // The label laid over the display while its text is cut.
+    TclRef cut_;
+    // The widest glyph, in pixels, of the characters a display text holds;
+    // 0 until first needed. The display's font never changes, so neither
+    // does this.
+    int widest_ = 0;
+
     struct InterpDeleter {
         void operator()(Tcl_Interp* interp) const { Tcl_DeleteInterp(interp); }
     };
