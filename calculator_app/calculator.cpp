@@ -77,10 +77,6 @@ constexpr std::array<std::string_view, 5> operator_labels{"+", "\u2212", "\u00D7
 // with letters (inf, nan, 1e+16) are thereby refused.
 constexpr std::string_view admitted = "0123456789.+-*/() ";
 
-// The characters a display text can hold: those the keys insert, the letters
-// of result texts ("1e+16", "inf", "nan") and those of "Error".
-constexpr std::string_view display_characters = "0123456789.+-*/einfaEro";
-
 // What a cut text shows in place of its hidden beginning.
 constexpr std::string_view ellipsis = "\u2026";
 
@@ -171,11 +167,10 @@ public:
         if (font_) Tk_FreeFont(font_);
     }
 
-    explicit operator bool() const { return font_ != nullptr; }
-
-    // The advance of the text in pixels, as Tk draws it.
+    // The advance of the text in pixels, as Tk draws it; 0 in a font that
+    // could not be had, which Tk's fallbacks do not let happen.
     int width(std::string_view text) const {
-        return Tk_TextWidth(font_, text.data(), static_cast<int>(text.size()));
+        return font_ ? Tk_TextWidth(font_, text.data(), static_cast<int>(text.size())) : 0;
     }
 
 private:
@@ -184,18 +179,19 @@ private:
 
 // The longest end of `text` that fits in `room` pixels behind an ellipsis,
 // or nothing when the whole text fits. Tk's width of a text is the sum of
-// its characters' advances, so the text is measured from the right, one
-// character at a time, and only until the room is passed: however long the
-// text, no more characters are measured than can show.
-std::optional<std::string_view> cut_tail(const HeldFont& font, std::string_view text, int room) {
-    const int tail_room = room - font.width(ellipsis);
+// its characters' advances, so the advances are added up from the right,
+// and only until the room is passed: however long the text, no more
+// characters are looked at than can show.
+template <class Advance>
+std::optional<std::string_view> cut_tail(std::string_view text, int room, Advance advance) {
+    const int tail_room = room - advance(ellipsis);
     std::size_t tail = text.size();
     std::size_t start = text.size();
     int width = 0;
     while (start > 0) {
         std::size_t previous = start - 1;
         while (previous > 0 && (text[previous] & 0xC0) == 0x80) --previous;  // a whole character
-        width += font.width(text.substr(previous, start - previous));
+        width += advance(text.substr(previous, start - previous));
         if (width > room) return text.substr(tail);
         start = previous;
         if (width <= tail_room) tail = start;
@@ -332,28 +328,26 @@ void Calculator::fit() {
     const int room = Tk_Width(window) - Tk_InternalBorderLeft(window) -
                      Tk_InternalBorderRight(window) - 2 * padx;
 
-    run(interp, {display, "cget", "-font"});
-    const HeldFont font(interp, window, Tcl_GetObjResult(interp));
     run(interp, {display, "cget", "-text"});
     const TclRef shown(Tcl_GetObjResult(interp));
     int length = 0;
     const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
     const std::string_view text(bytes, static_cast<std::size_t>(length));
-    if (!font) return;
 
-    if (widest_ == 0) {
-        for (const char& character : display_characters) {
-            widest_ = std::max(widest_, font.width(std::string_view(&character, 1)));
+    // A character is measured the first time it shows, and only then.
+    std::optional<HeldFont> font;
+    const auto advance = [&](std::string_view character) {
+        auto known = advances_.find(character);
+        if (known == advances_.end()) {
+            if (!font) {
+                run(interp, {display, "cget", "-font"});
+                font.emplace(interp, window, Tcl_GetObjResult(interp));
+            }
+            known = advances_.emplace(character, font->width(character)).first;
         }
-    }
-    // 1. A text of those characters that would fit were each the widest
-    // fits: nothing is measured.
-    // 2. Any other text is measured from the right, as far as the room.
-    const bool fits_unmeasured = widest_ > 0 && room >= 0 &&
-                                 text.size() <= static_cast<std::size_t>(room / widest_) &&
-                                 text.find_first_not_of(display_characters) == std::string_view::npos;
-    const std::optional<std::string_view> tail =
-        fits_unmeasured ? std::nullopt : cut_tail(font, text, room);
+        return known->second;
+    };
+    const std::optional<std::string_view> tail = cut_tail(text, room, advance);
     if (!tail) {
         run(interp, {"place", "forget", cut_});
         return;

@@ -3,6 +3,8 @@
 // to the evaluator; everything the window shows follows from the key clicks.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,10 +72,9 @@ private:
 
     // The label laid over the display while its text is cut.
     TclRef cut_;
-    // The widest glyph, in pixels, of the characters a display text holds;
-    // 0 until first needed. The display's font never changes, so neither
-    // does this.
-    int widest_ = 0;
+    // The advance in pixels of each character the display has shown, by
+    // its UTF-8 bytes. The display's font never changes, so neither do these.
+    std::map<std::string, int, std::less<>> advances_;
 
     struct InterpDeleter {
         void operator()(Tcl_Interp* interp) const { Tcl_DeleteInterp(interp); }
