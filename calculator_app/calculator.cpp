@@ -156,6 +156,28 @@ int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const
     return TCL_OK;
 }
 
+// Gives the widget `to` every option of `from` but the text; both are
+// labels. Returns Tcl's completion code.
+int copy_look(Tcl_Interp* interp, const Word& from, const Word& to) {
+    if (run(interp, {from, "configure"}) != TCL_OK) return TCL_ERROR;
+    const TclRef options(Tcl_GetObjResult(interp));
+    int count = 0;
+    Tcl_Obj** specs = nullptr;
+    if (Tcl_ListObjGetElements(interp, options.get(), &count, &specs) != TCL_OK) return TCL_ERROR;
+    for (Tcl_Obj* spec : std::span(specs, static_cast<std::size_t>(count))) {
+        // {name database-name class default value}; synonyms such as -bg
+        // have two fields only.
+        int fields = 0;
+        Tcl_Obj** field = nullptr;
+        if (Tcl_ListObjGetElements(interp, spec, &fields, &field) != TCL_OK) return TCL_ERROR;
+        if (fields != 5 || std::string_view(Tcl_GetString(field[0])) == "-text") continue;
+        if (run(interp, {to, "configure", TclRef(field[0]), TclRef(field[4])}) != TCL_OK) {
+            return TCL_ERROR;
+        }
+    }
+    return TCL_OK;
+}
+
 // A widget's font, held while texts are measured in it.
 class HeldFont {
 public:
@@ -246,21 +268,7 @@ Calculator::Calculator() {
     // of the text sits where the display would draw it.
     cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
     build({"label", cut_});
-    build({display, "configure"});
-    const TclRef options(Tcl_GetObjResult(interp));
-    int count = 0;
-    Tcl_Obj** specs = nullptr;
-    Tcl_ListObjGetElements(nullptr, options.get(), &count, &specs);
-    for (Tcl_Obj* spec : std::span(specs, static_cast<std::size_t>(count))) {
-        // {name database-name class default value}; synonyms such as -bg
-        // have two fields only.
-        int fields = 0;
-        Tcl_Obj** field = nullptr;
-        Tcl_ListObjGetElements(nullptr, spec, &fields, &field);
-        if (fields == 5 && std::string_view(Tcl_GetString(field[0])) != "-text") {
-            build({cut_, "configure", TclRef(field[0]), TclRef(field[4])});
-        }
-    }
+    if (copy_look(interp, display, cut_) != TCL_OK) throw StartFailure(first_line(interp));
     // A new size of the display is a new room for its text.
     Tk_CreateEventHandler(
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),

@@ -463,8 +463,9 @@ public:
         }
         // A corner, which no text reaches, shows the background.
         const unsigned long background = drawn.at(0, 0);
+        const int padding = this->padding();
         for (int y = 0; y < drawn.height; ++y) {
-            for (int x = 0; x < padding(); ++x) {
+            for (int x = 0; x < padding; ++x) {
                 if (drawn.at(x, y) != background) {
                     ADD_FAILURE() << "ink in the left padding at " << x << "," << y;
                     return true;
