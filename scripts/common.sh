@@ -3,8 +3,9 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# The packages every build needs; the scripts add their own.
-packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev)
+# The packages every build needs (rsvg-convert renders the icons); the
+# scripts add their own.
+packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev librsvg2-bin)
 
 # Installs whichever of the named packages are missing: through apt-get as
 # root, otherwise it names them and stops.
