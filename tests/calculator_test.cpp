@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -428,8 +429,22 @@ public:
 
     int room() { return std::stoi(tk({"winfo", "width", display_})) - 2 * padding(); }
 
+    // What the display draws with what is laid over it. On a desktop,
+    // another window may cover it: its corners are checked to be on top.
     Picture drawn() {
         tk({"update"});
+        const int left = std::stoi(tk({"winfo", "rootx", display_}));
+        const int top = std::stoi(tk({"winfo", "rooty", display_}));
+        const int right = left + std::stoi(tk({"winfo", "width", display_})) - 1;
+        const int bottom = top + std::stoi(tk({"winfo", "height", display_})) - 1;
+        for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top},
+                                   std::pair{left, bottom}, std::pair{right, bottom}}) {
+            const std::string on_top =
+                tk({"winfo", "containing", std::to_string(x), std::to_string(y)});
+            if (!on_top.starts_with(display_)) {
+                ADD_FAILURE() << "the display is covered at " << x << "," << y;
+            }
+        }
         return picture_of(x_display(), x_window(display_));
     }
 
