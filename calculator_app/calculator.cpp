@@ -37,40 +37,81 @@ namespace {
 
 enum class Action { add, clear, back, calculate };
 
+// The colour group of a key: the operators and "=" stand out from the rest.
+enum class Group { neutral, operators };
+
 struct Key {
     std::string_view label;
     Action action;
     char inserts = '\0';  // what `add` appends; nothing for the other actions
+    Group group = Group::neutral;
+    int span = 1;  // columns taken
 };
 
-// The keypad in grid order: key i sits in row i / 4 and column i % 4, and
-// "=" spans two columns, which leaves the last cell of the bottom row empty.
-// The labels of the division, multiplication and minus keys are the
-// typographic signs; the keys insert the ASCII operators of the entry.
+// The keypad in grid order: the keys fill each row of `columns` cells from
+// the left, each taking `span` cells, so "=" takes two and leaves the last
+// cell of the bottom row empty. The labels of the division, multiplication
+// and minus keys are the typographic signs; the keys insert the ASCII
+// operators of the entry.
 constexpr int columns = 4;
 constexpr std::array<Key, 18> keys{{
     {"AC", Action::clear},
     {"\u232B", Action::back},  // erase to the left
-    {"\u00F7", Action::add, '/'},
-    {"\u00D7", Action::add, '*'},
+    {"\u00F7", Action::add, '/', Group::operators},
+    {"\u00D7", Action::add, '*', Group::operators},
     {"7", Action::add, '7'},
     {"8", Action::add, '8'},
     {"9", Action::add, '9'},
-    {"\u2212", Action::add, '-'},
+    {"\u2212", Action::add, '-', Group::operators},
     {"4", Action::add, '4'},
     {"5", Action::add, '5'},
     {"6", Action::add, '6'},
-    {"+", Action::add, '+'},
+    {"+", Action::add, '+', Group::operators},
     {"1", Action::add, '1'},
     {"2", Action::add, '2'},
     {"3", Action::add, '3'},
     {".", Action::add, '.'},
     {"0", Action::add, '0'},
-    {"=", Action::calculate},
+    {"=", Action::calculate, '\0', Group::operators, 2},
 }};
 
-// The keys drawn in the operator colours; the others are neutral.
-constexpr std::array<std::string_view, 5> operator_labels{"+", "\u2212", "\u00D7", "\u00F7", "="};
+// The rows the keys fill.
+constexpr int rows = [] {
+    int cells = 0;
+    for (const Key& key : keys) cells += key.span;
+    return (cells + columns - 1) / columns;
+}();
+
+// A key's background, and its background under the pointer (Tk's active
+// background).
+struct KeyColours {
+    std::string_view background;
+    std::string_view under_pointer;
+};
+
+// The colours of the window, by what they paint.
+struct Palette {
+    std::string_view window;
+    std::string_view display;
+    std::string_view text;  // of the display and of every key
+    KeyColours neutral_key;
+    KeyColours operator_key;
+
+    const KeyColours& key(Group group) const {
+        return group == Group::operators ? operator_key : neutral_key;
+    }
+};
+
+constexpr Palette palette{
+    .window = "#1d1f28",
+    .display = "#10121a",
+    .text = "white",
+    .neutral_key = {"#353945", "#4b5160"},
+    .operator_key = {"#9b4be6", "#b767ee"},
+};
+
+// The typeface of the display and of the keys.
+constexpr std::string_view font_family = "Segoe UI";
 
 // The characters an entry may hold to be evaluated: those the keys insert,
 // and the parentheses and space of the expression language. Result texts
@@ -121,23 +162,6 @@ std::string first_line(Tcl_Interp* interp) {
     return std::string(line);
 }
 
-std::string_view command_name(Action action) {
-    switch (action) {
-    case Action::add: return "add";
-    case Action::clear: return "clear";
-    case Action::back: return "back";
-    case Action::calculate: return "calculate";
-    }
-    return {};
-}
-
-// What a key's button runs: its action, with the character for `add`.
-Word key_command(const Key& key) {
-    const std::string_view name = command_name(key.action);
-    if (key.action == Action::add) return list({name, std::string_view(&key.inserts, 1)});
-    return list({name});
-}
-
 // The commands behind the keys. Each gets the Calculator as client data.
 template <void (Calculator::*action)()>
 int call(ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
@@ -154,6 +178,28 @@ int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const
     }
     static_cast<Calculator*>(calculator)->add(*character);
     return TCL_OK;
+}
+
+// Each action's Tcl command: its name, and what it calls.
+struct Command {
+    Action action;
+    const char* name;
+    Tcl_ObjCmdProc* procedure;
+};
+
+constexpr Command commands[] = {
+    {Action::add, "add", call_add},
+    {Action::clear, "clear", call<&Calculator::clear>},
+    {Action::back, "back", call<&Calculator::back>},
+    {Action::calculate, "calculate", call<&Calculator::calculate>},
+};
+
+// What a key's button runs: its action's command, with the character for
+// `add`.
+Word key_command(const Key& key) {
+    const std::string_view name = std::ranges::find(commands, key.action, &Command::action)->name;
+    if (key.action == Action::add) return list({name, std::string_view(&key.inserts, 1)});
+    return list({name});
 }
 
 // Gives the widget `to` every option of `from` but the text; both are
@@ -245,22 +291,19 @@ Calculator::Calculator() {
     const auto build = [interp](std::initializer_list<Word> words) {
         if (run(interp, words) != TCL_OK) throw StartFailure(first_line(interp));
     };
-    constexpr std::string_view window_bg = "#1d1f28";
-    constexpr std::string_view text_fg = "white";
-    constexpr std::string_view font_family = "Segoe UI";
 
     // 2. A window of fixed size.
     build({"wm", "title", ".", "Calculator"});
     build({"wm", "geometry", ".", "330x475"});
     build({"wm", "resizable", ".", 0, 0});
-    build({".", "configure", "-bg", window_bg});
+    build({".", "configure", "-bg", palette.window});
 
     // 3. The entry starts empty, before any widget shows it.
     value.clear();
 
     // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
-    build({"label", display, "-text", "0", "-anchor", "e", "-bg", "#10121a", "-fg", text_fg,
+    build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
            "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
     build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
     // A text too wide for the display is drawn cut by a label laid over it,
@@ -280,30 +323,29 @@ Calculator::Calculator() {
 
     // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
-    build({"frame", keypad, "-bg", window_bg});
+    build({"frame", keypad, "-bg", palette.window});
     build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", 15, "-pady", list({0, 15})});
 
     // 6. The keys, each calling its action on this Calculator.
-    Tcl_CreateObjCommand(interp, "add", call_add, this, nullptr);
-    Tcl_CreateObjCommand(interp, "clear", call<&Calculator::clear>, this, nullptr);
-    Tcl_CreateObjCommand(interp, "back", call<&Calculator::back>, this, nullptr);
-    Tcl_CreateObjCommand(interp, "calculate", call<&Calculator::calculate>, this, nullptr);
+    for (const Command& command : commands) {
+        Tcl_CreateObjCommand(interp, command.name, command.procedure, this, nullptr);
+    }
+    int cell = 0;  // the grid cell of the next key, counted along the rows
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Key& key = keys[i];
-        const int index = static_cast<int>(i);
-        const bool is_operator = std::ranges::find(operator_labels, key.label) != operator_labels.end();
+        const KeyColours& colours = palette.key(key.group);
         const Word button = ".keypad.key" + std::to_string(i);
         build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
-               "-fg", text_fg, "-activeforeground", text_fg,
+               "-fg", palette.text, "-activeforeground", palette.text,
                "-font", list({font_family, 15, "bold"}),
-               "-bg", is_operator ? "#9b4be6" : "#353945",
-               "-activebackground", is_operator ? "#b767ee" : "#4b5160"});
-        build({"grid", button, "-row", index / columns, "-column", index % columns,
-               "-columnspan", key.label == "=" ? 2 : 1, "-sticky", "nsew", "-padx", 5, "-pady", 5});
+               "-bg", colours.background, "-activebackground", colours.under_pointer});
+        build({"grid", button, "-row", cell / columns, "-column", cell % columns,
+               "-columnspan", key.span, "-sticky", "nsew", "-padx", 5, "-pady", 5});
+        cell += key.span;
     }
 
     // 7. Equal shares of the keypad for every row and column.
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 0; row < rows; ++row) {
         build({"grid", "rowconfigure", keypad, row, "-weight", 1});
     }
     for (int column = 0; column < columns; ++column) {
@@ -395,13 +437,18 @@ void Calculator::calculate() {
         if (value.empty() || value.find_first_not_of(admitted) != std::string::npos) {
             throw evaluator::EvaluationFailure();
         }
-        // 2.-4. The result's text becomes the entry.
+        // 2. The entry is evaluated and the text of its result becomes the
+        // entry, shown at once.
         value = evaluator::number_text(evaluator::evaluate(value));
         show();
     } catch (const evaluator::EvaluationFailure&) {
         fail();
     } catch (const std::bad_alloc&) {
-        // An evaluation too large for memory is refused like any other.
+        // Only the evaluator's own containers (tokens, program, value
+        // stack, result text) report running out of memory this way; GMP's
+        // default allocator aborts the program instead. The evaluator's
+        // bounds keep GMP's allocations small: an integer never needs more
+        // than kMaxIntegerBits bits.
         fail();
     }
 }

@@ -3,26 +3,19 @@
 // operators + - * / // **, unary signs and parentheses.
 #pragma once
 
-#include <exception>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include <gmpxx.h>
 
+#include "evaluator/failure.h"
+
 namespace evaluator {
 
 // The value of an expression: an exact integer or a binary64 value
 // (signed zeros, infinities and NaN included).
 using Number = std::variant<mpz_class, double>;
-
-// The one failure of evaluation and of result text: bad syntax, a zero
-// divisor, an overflow, a bound exceeded. It carries no detail on purpose:
-// every cause is shown to the user alike.
-class EvaluationFailure : public std::exception {
-public:
-    const char* what() const noexcept override { return "evaluation failure"; }
-};
 
 // The value of `text`. Throws EvaluationFailure for any text that is not a
 // valid expression or whose evaluation fails; nothing else escapes.

@@ -6,9 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "evaluator/evaluator.h"
+#include "evaluator/convert.h"
+#include "evaluator/failure.h"
 
-namespace evaluator {
+namespace evaluator::exact {
 namespace {
 
 // Bits of |z|; zero has none.
@@ -21,14 +22,18 @@ mpz_class bounded(mpz_class z) {
     return z;
 }
 
+// log10(2) = 0.30102999..., rounded up, so that the digit limit below errs
+// on the side of letting a literal through to the exact check.
+constexpr double kLog10Of2RoundedUp = 0.30103;
+
 // A literal of n significant digits is at least 10^(n-1), so it has more
 // than (n-1) * log2(10) bits: this many digits can never fit.
 constexpr std::size_t kMaxIntegerDigits =
-    static_cast<std::size_t>(kMaxIntegerBits * 0.30103) + 2;
+    static_cast<std::size_t>(kMaxIntegerBits * kLog10Of2RoundedUp) + 2;
 
 }  // namespace
 
-mpz_class integer_literal(std::string_view digits) {
+mpz_class literal(std::string_view digits) {
     // Only an all-zero literal has leading zeros (the lexer sees to that).
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string_view::npos) return 0;
@@ -37,24 +42,31 @@ mpz_class integer_literal(std::string_view digits) {
     return bounded(mpz_class(std::string(digits), 10));
 }
 
-mpz_class exact_add(const mpz_class& a, const mpz_class& b) { return bounded(a + b); }
+mpz_class negate(const mpz_class& a) { return -a; }
 
-mpz_class exact_subtract(const mpz_class& a, const mpz_class& b) { return bounded(a - b); }
+mpz_class add(const mpz_class& a, const mpz_class& b) { return bounded(a + b); }
 
-mpz_class exact_multiply(const mpz_class& a, const mpz_class& b) {
+mpz_class subtract(const mpz_class& a, const mpz_class& b) { return bounded(a - b); }
+
+mpz_class multiply(const mpz_class& a, const mpz_class& b) {
     // A product of nonzero factors has at least bits(a) + bits(b) - 1 bits.
     if (a != 0 && b != 0 && bits(a) + bits(b) - 1 > kMaxIntegerBits) throw EvaluationFailure();
     return bounded(a * b);
 }
 
-mpz_class exact_floor_divide(const mpz_class& a, const mpz_class& b) {
+double divide(const mpz_class& a, const mpz_class& b) {
+    if (b == 0) throw EvaluationFailure();
+    return quotient_to_binary64(a, b);
+}
+
+mpz_class floor_divide(const mpz_class& a, const mpz_class& b) {
     if (b == 0) throw EvaluationFailure();
     mpz_class q;
     mpz_fdiv_q(q.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
     return bounded(q);  // |q| <= |a| + 1, so this can fail only at the bound's edge
 }
 
-mpz_class exact_power(const mpz_class& a, const mpz_class& b) {
+mpz_class power(const mpz_class& a, const mpz_class& b) {
     if (b == 0) return 1;
     if (a == 0) return 0;
     if (a == 1) return 1;
@@ -76,4 +88,4 @@ mpz_class exact_power(const mpz_class& a, const mpz_class& b) {
     return bounded(result);
 }
 
-}  // namespace evaluator
+}  // namespace evaluator::exact

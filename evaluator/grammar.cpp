@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "evaluator/evaluator.h"
+#include "evaluator/failure.h"
 
 namespace evaluator {
 namespace {
@@ -36,7 +36,7 @@ private:
             factor();  // a unary plus leaves its operand unchanged
         } else if (match(TokenKind::minus)) {
             factor();
-            emit(Operation::negate);
+            program_.push_back({StepKind::negate});
         } else {
             power();
         }
@@ -49,7 +49,7 @@ private:
         atom();
         if (match(TokenKind::power)) {
             factor();
-            emit(Operation::power);
+            emit(BinaryOperator::power);
         }
     }
 
@@ -58,7 +58,7 @@ private:
         const Token& token = tokens_[next_];
         if (token.kind == TokenKind::integer || token.kind == TokenKind::decimal) {
             ++next_;
-            program_.push_back({Operation::literal, token});
+            program_.push_back({StepKind::literal, token});
         } else if (match(TokenKind::left_paren)) {
             sum();
             if (!match(TokenKind::right_paren)) throw EvaluationFailure();
@@ -69,16 +69,16 @@ private:
 
     struct Infix {
         TokenKind token;
-        Operation operation;
+        BinaryOperator binary;
     };
     static constexpr Infix kSumOperators[] = {
-        {TokenKind::plus, Operation::add},
-        {TokenKind::minus, Operation::subtract},
+        {TokenKind::plus, BinaryOperator::add},
+        {TokenKind::minus, BinaryOperator::subtract},
     };
     static constexpr Infix kTermOperators[] = {
-        {TokenKind::star, Operation::multiply},
-        {TokenKind::slash, Operation::divide},
-        {TokenKind::floor_divide, Operation::floor_divide},
+        {TokenKind::star, BinaryOperator::multiply},
+        {TokenKind::slash, BinaryOperator::divide},
+        {TokenKind::floor_divide, BinaryOperator::floor_divide},
     };
 
     // Operands joined by any of `operators`, grouped from the left. A loop,
@@ -91,7 +91,7 @@ private:
             if (found == std::end(operators)) return;
             ++next_;
             (this->*operand)();
-            emit(found->operation);
+            emit(found->binary);
         }
     }
 
@@ -118,7 +118,7 @@ private:
         return true;
     }
 
-    void emit(Operation operation) { program_.push_back({operation, {}}); }
+    void emit(BinaryOperator binary) { program_.push_back({StepKind::binary, {}, binary}); }
 
     const std::vector<Token>& tokens_;
     std::size_t next_ = 0;

@@ -18,9 +18,8 @@ namespace evaluator {
 // expression comes near it.
 inline constexpr int kMaxDepth = 500;
 
-enum class Operation {
-    literal,  // push the value of `literal`
-    negate,
+// The operators that take two operands.
+enum class BinaryOperator {
     add,
     subtract,
     multiply,
@@ -29,9 +28,18 @@ enum class Operation {
     power,
 };
 
+// What one step of a program does to the value stack.
+enum class StepKind {
+    literal,  // push the value of `literal`
+    negate,   // replace the top value by its negation
+    binary,   // replace the top two values by `binary` applied to them,
+              // the lower one as the left operand
+};
+
 struct Step {
-    Operation operation;
-    Token literal;  // for Operation::literal only
+    StepKind kind;
+    Token literal{};                              // for StepKind::literal only
+    BinaryOperator binary = BinaryOperator::add;  // for StepKind::binary only
 };
 
 // The program of a whole entry: its steps leave exactly one value. Throws

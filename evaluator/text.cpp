@@ -12,6 +12,14 @@
 namespace evaluator {
 namespace {
 
+// Decimal exponents E shown in fixed notation (x = d1.d2...dn * 10^E); the
+// others are shown in exponent notation. From 10^16 on, fixed notation
+// would pad the digits with zeros that read as digits of the value (1e+16,
+// not 10000000000000000.0), and below 10^-4 the run of leading zeros grows
+// hard to count.
+constexpr int kMinFixedExponent = -4;
+constexpr int kMaxFixedExponent = 15;
+
 // The shortest round-trip decimal digits of a finite x >= 0 (no trailing
 // zeros; "0" for zero) and the exponent E of x = d1.d2...dn * 10^E.
 struct Decimal {
@@ -36,7 +44,7 @@ std::string binary64_text(double x) {
     std::string text = std::signbit(x) ? "-" : "";
     const auto [digits, exponent] = shortest(std::fabs(x));
     const int n = static_cast<int>(digits.size());
-    if (exponent >= -4 && exponent < 16) {
+    if (exponent >= kMinFixedExponent && exponent <= kMaxFixedExponent) {
         // Fixed notation, always with a digit after the point:
         // 0.0001 (E=-4), 0.5, 3.5, 2.0, 1000000000000000.0 (E=15).
         const int p = exponent + 1;  // digits before the point

@@ -4,7 +4,7 @@
 // literal 1.2 followed by the literal .3.
 #include "evaluator/tokens.h"
 
-#include "evaluator/evaluator.h"
+#include "evaluator/failure.h"
 
 namespace evaluator {
 namespace {

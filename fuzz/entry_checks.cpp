@@ -84,7 +84,8 @@ void check_integer(std::string_view entry, const std::string& text) {
     }
 }
 
-// 3. and 4.
+// 3. A finite value's text reads back to the same bits; 4. infinities and
+//    NaN have their fixed texts.
 void check_binary64(std::string_view entry, double value, const std::string& text) {
     if (std::isnan(value)) {
         if (text != "nan") fail(entry, "NaN shown as \"" + text + "\"");
@@ -136,7 +137,8 @@ void check_entry(std::string_view entry, std::chrono::microseconds budget) {
             }
         }
     }
-    // 5.
+    // 5. The CPU time of the evaluation, re-reading included, is within
+    //    the budget.
     const std::chrono::microseconds spent = cpu_time() - start;
     if (spent > budget) {
         fail(entry, "took " + std::to_string(spent.count()) + " us of CPU time, over the budget of " +

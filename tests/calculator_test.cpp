@@ -1,22 +1,14 @@
 // The calculator window in a real X server: the real Calculator read back
 // through Tk, its keys driven by `invoke` and by pointer events that go
 // through the X server, and the built program from start to close.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,13 +25,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 using tk_support::elements;
 using tk_support::key_path;
+using tk_support::KeyFacts;
+using tk_support::kKeypad;
 using tk_support::tcl;
 
 // How long the program and the X server get to do what a test waits for;
@@ -185,28 +177,9 @@ TEST_F(CalculatorWindow, DisplayShowsZeroAgainstTheRightEdgeAboveTheKeypad) {
     EXPECT_EQ(packed["-pady"], "0 15");
 }
 
-// Each key by its label: its cell, its span and its colour group.
-struct KeyCase {
-    std::string_view label;
-    int row, column, span;
-    bool is_operator;
-};
-
-constexpr KeyCase key_cases[] = {
-    {"AC", 0, 0, 1, false},    {"\u232B", 0, 1, 1, false},  // erase to the left
-    {"\u00F7", 0, 2, 1, true},                              // division sign
-    {"\u00D7", 0, 3, 1, true},                              // multiplication sign
-    {"7", 1, 0, 1, false},     {"8", 1, 1, 1, false},      {"9", 1, 2, 1, false},
-    {"\u2212", 1, 3, 1, true},  // minus sign
-    {"4", 2, 0, 1, false},     {"5", 2, 1, 1, false},      {"6", 2, 2, 1, false},
-    {"+", 2, 3, 1, true},      {"1", 3, 0, 1, false},      {"2", 3, 1, 1, false},
-    {"3", 3, 2, 1, false},     {".", 3, 3, 1, false},      {"0", 4, 0, 1, false},
-    {"=", 4, 1, 2, true},
-};
-
 TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
-    EXPECT_EQ(elements(interp, tk({"winfo", "children", ".keypad"})).size(), std::size(key_cases));
-    for (const KeyCase& c : key_cases) {
+    EXPECT_EQ(elements(interp, tk({"winfo", "children", ".keypad"})).size(), std::size(kKeypad));
+    for (const KeyFacts& c : kKeypad) {
         SCOPED_TRACE(c.label);
         const std::string button = key(c.label);
         EXPECT_EQ(tk({"winfo", "class", button}), "Button");
@@ -592,86 +565,42 @@ protected:
     void SetUp() override {
         x.reset(XOpenDisplay(nullptr));
         ASSERT_TRUE(x) << "no X server";
-        output = std::filesystem::path(::testing::TempDir()) /
-                 ("calculator_test." + std::to_string(getpid()));
-        std::filesystem::create_directories(output);
     }
 
-    void TearDown() override {
-        for (pid_t pid : started) {
-            if (waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-        std::filesystem::remove_all(output);
-    }
-
-    // Starts a program with standard output and error to files; without
-    // DISPLAY in its environment when with_display is false.
     pid_t start(const std::string& program, const std::vector<std::string>& arguments,
                 bool with_display = true) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** variable = environ; *variable; ++variable) {
-            if (with_display || std::string_view(*variable).substr(0, 8) != "DISPLAY=")
-                envp.push_back(*variable);
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (output / "stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (output / "stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int error =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(error, 0) << "cannot start " << program;
-        if (error == 0) started.push_back(pid);
-        return error == 0 ? pid : -1;
+        return processes.start(program, arguments, with_display);
     }
 
-    // The exit status, or nothing if the program is still running at the end
-    // of patience.
-    std::optional<int> exit_status(pid_t pid) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                if (WIFEXITED(status)) return WEXITSTATUS(status);
-                return 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
+    std::optional<int> exit_status(pid_t pid) { return processes.exit_status(pid, patience); }
 
-    std::string read(const char* name) {
-        std::ifstream file(output / name);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string read(const char* name) { return processes.read(name); }
 
-    // The top-level windows titled "Calculator".
+    // The windows titled "Calculator", wherever they are in the tree: a
+    // window manager reparents a top-level window into a frame of its own.
     std::set<::Window> calculator_windows() {
+        // A window may go away while the tree is read (another program
+        // closing): its requests then fail, which is no error here.
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         std::set<::Window> found;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(x.get(), DefaultRootWindow(x.get()), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
+        std::vector<::Window> unvisited{DefaultRootWindow(x.get())};
+        while (!unvisited.empty()) {
+            const ::Window window = unvisited.back();
+            unvisited.pop_back();
             char* name = nullptr;
-            if (XFetchName(x.get(), children[i], &name) && name) {
-                if (std::string_view(name) == "Calculator") found.insert(children[i]);
+            if (XFetchName(x.get(), window, &name) && name) {
+                if (std::string_view(name) == "Calculator") found.insert(window);
                 XFree(name);
             }
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(x.get(), window, &root, &parent, &children, &count) && children) {
+                unvisited.insert(unvisited.end(), children, children + count);
+                XFree(children);
+            }
         }
-        if (children) XFree(children);
+        XSync(x.get(), False);
+        XSetErrorHandler(previous);
         return found;
     }
 
@@ -707,8 +636,7 @@ protected:
     }
 
     std::unique_ptr<Display, int (*)(Display*)> x{nullptr, XCloseDisplay};
-    std::filesystem::path output;
-    std::vector<pid_t> started;
+    tk_support::Processes processes;  // ended before the connection closes
 };
 
 // Tk takes options such as these from a command line; the program has none.

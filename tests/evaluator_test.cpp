@@ -24,11 +24,15 @@ using evaluator::Number;
 using evaluator::number_text;
 
 constexpr std::string_view kFails = "<failure>";
+constexpr std::string_view kAnyResult = "<any result>";
 
 struct Case {
     std::string_view entry;
-    std::string_view shown;  // the result's text, or kFails
+    std::string_view shown;  // the result's text, kFails, or kAnyResult
 };
+
+// 10^400 as a decimal literal, too large for binary64: it reads as +inf.
+const std::string kInfLiteral = "1" + std::string(400, '0') + ".";
 
 // The text of the entry's result, or kFails. Anything but EvaluationFailure
 // escaping is a fault of its own and fails the test.
@@ -40,10 +44,22 @@ std::string shown(std::string_view entry) {
     }
 }
 
+// Long entries are cut in the trace of a failure.
+std::string trace(std::string_view entry) {
+    constexpr std::size_t kShown = 120;
+    if (entry.size() <= kShown) return std::string(entry);
+    return std::string(entry.substr(0, kShown)) + "... (" + std::to_string(entry.size()) +
+           " characters)";
+}
+
 void check(std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(shown(c.entry), c.shown);
+        SCOPED_TRACE(trace(c.entry));
+        if (c.shown == kAnyResult) {
+            EXPECT_NE(shown(c.entry), kFails);
+        } else {
+            EXPECT_EQ(shown(c.entry), c.shown);
+        }
     }
 }
 
@@ -169,7 +185,6 @@ TEST(ExactIntegers, Arithmetic) {
 }
 
 TEST(Binary64, LiteralsAndArithmetic) {
-    const std::string huge = "1" + std::string(400, '0') + ".";
     const std::string tiny = "0." + std::string(400, '0') + "1";
     const std::string min_subnormal = "0." + std::string(323, '0') + "5";
     const std::string near_max = "1" + std::string(308, '0') + ".";
@@ -200,10 +215,10 @@ TEST(Binary64, LiteralsAndArithmetic) {
         {"10000000000000000.", "1e+16"},
         {"0.0001", "0.0001"},
         {"0.00001", "1e-05"},
-        {huge, "inf"},
-        {"-" + huge, "-inf"},
-        {huge + "-" + huge, "nan"},
-        {huge + "*0", "nan"},
+        {kInfLiteral, "inf"},
+        {"-" + kInfLiteral, "-inf"},
+        {kInfLiteral + "-" + kInfLiteral, "nan"},
+        {kInfLiteral + "*0", "nan"},
         {near_max + "*10", "inf"},
         {"-" + near_max + "*10", "-inf"},
         {tiny, "0.0"},
@@ -234,7 +249,6 @@ TEST(Binary64, ConversionsRoundOnceToNearestEven) {
 }
 
 TEST(Binary64, FloorQuotient) {
-    const std::string huge = "1" + std::string(400, '0') + ".";
     check({
         {"7.5//2", "3.0"},
         {"-7.5//2", "-4.0"},
@@ -247,17 +261,16 @@ TEST(Binary64, FloorQuotient) {
         {"5.0//0.0", kFails},
         {"5//-0.", kFails},
         {"0.//0", kFails},
-        {huge + "//2", "nan"},
-        {"5.//" + huge, "0.0"},
-        {"-5.//" + huge, "-1.0"},
+        {kInfLiteral + "//2", "nan"},
+        {"5.//" + kInfLiteral, "0.0"},
+        {"-5.//" + kInfLiteral, "-1.0"},
         {"1e308", kFails},
         {"(2**1023)*1.//0.5", "inf"},
     });
 }
 
 TEST(Binary64, Power) {
-    const std::string inf = "1" + std::string(400, '0') + ".";
-    const std::string nan = "(" + inf + "-" + inf + ")";
+    const std::string nan = "(" + kInfLiteral + "-" + kInfLiteral + ")";
     check({
         {"2**-1", "0.5"},
         {"-2**-2", "-0.25"},
@@ -277,18 +290,18 @@ TEST(Binary64, Power) {
         {"10.0**400", kFails},
         {"10**-400", "0.0"},
         {"2.**-1074", "5e-324"},
-        {"1.**" + inf, "1.0"},
-        {"(-1.)**" + inf, "1.0"},
-        {"2.**" + inf, "inf"},
-        {"2.**-" + inf, "0.0"},
-        {"0.5**" + inf, "0.0"},
-        {"0.5**-" + inf, "inf"},
-        {inf + "**-1", "0.0"},
-        {"-" + inf + "**-1", "-0.0"},       // a sign before a power applies to the power
-        {"(-" + inf + ")**-1", "-0.0"},
-        {"(-" + inf + ")**3", "-inf"},
-        {"(-" + inf + ")**2", "inf"},
-        {"(-" + inf + ")**0.5", "inf"},
+        {"1.**" + kInfLiteral, "1.0"},
+        {"(-1.)**" + kInfLiteral, "1.0"},
+        {"2.**" + kInfLiteral, "inf"},
+        {"2.**-" + kInfLiteral, "0.0"},
+        {"0.5**" + kInfLiteral, "0.0"},
+        {"0.5**-" + kInfLiteral, "inf"},
+        {kInfLiteral + "**-1", "0.0"},
+        {"-" + kInfLiteral + "**-1", "-0.0"},       // a sign before a power applies to the power
+        {"(-" + kInfLiteral + ")**-1", "-0.0"},
+        {"(-" + kInfLiteral + ")**3", "-inf"},
+        {"(-" + kInfLiteral + ")**2", "inf"},
+        {"(-" + kInfLiteral + ")**0.5", "inf"},
         {nan + "**0", "1.0"},
         {nan + "**1", "nan"},
         {"1.**" + nan, "1.0"},
@@ -345,46 +358,52 @@ TEST(Text, ExactIntegers) {
 // The size of exact integers and the depth of nesting are bounded, so that
 // an evaluation never keeps the window busy or runs out of stack.
 TEST(Bounds, SizeOfExactIntegers) {
-    const std::size_t bits = evaluator::kMaxIntegerBits;
-    const std::string largest = "2**" + std::to_string(bits - 1);
-    const std::string beyond = "2**" + std::to_string(bits);
-    EXPECT_NE(shown(largest), kFails);
-    EXPECT_NE(shown(largest + "-1+" + largest), kFails);  // exactly bits wide
-    EXPECT_EQ(shown(beyond), kFails);
-    EXPECT_EQ(shown(largest + "+" + largest), kFails);
-    EXPECT_EQ(shown(largest + "*2"), kFails);
-    EXPECT_EQ(shown("(" + largest + ")//1*2//2"), kFails);
-    EXPECT_EQ(shown("(" + largest + "*2)//2"), kFails);
-    // Exact results of 10,000 digits are shown in full.
-    EXPECT_EQ(shown("10**10000"), "1" + std::string(10000, '0'));
-    EXPECT_EQ(shown("9**9**9"), kFails);
-    EXPECT_EQ(shown("(2**" + std::to_string(bits - 1) + ")**2"), kFails);
-    EXPECT_EQ(shown("3**" + std::to_string(bits)), kFails);
-    EXPECT_EQ(shown("2**(10**100)"), kFails);
-    // A literal of 20,000 digits is beyond the bound; one of zeros is zero.
-    EXPECT_EQ(shown(std::string(20000, '9')), kFails);
-    EXPECT_EQ(shown(std::string(20000, '0')), "0");
-    // Decimal literals are not exact integers: a long one is just inf.
-    EXPECT_EQ(shown(std::string(20000, '9') + "."), "inf");
+    const std::string bits = std::to_string(evaluator::kMaxIntegerBits);
+    const std::string largest = "2**" + std::to_string(evaluator::kMaxIntegerBits - 1);
+    check({
+        {largest, kAnyResult},
+        {largest + "-1+" + largest, kAnyResult},  // exactly bits wide
+        {"2**" + bits, kFails},
+        {largest + "+" + largest, kFails},
+        {largest + "*2", kFails},
+        {"(" + largest + ")//1*2//2", kFails},
+        {"(" + largest + "*2)//2", kFails},
+        // Exact results of 10,000 digits are shown in full.
+        {"10**10000", "1" + std::string(10000, '0')},
+        {"9**9**9", kFails},
+        {"(" + largest + ")**2", kFails},
+        {"3**" + bits, kFails},
+        {"2**(10**100)", kFails},
+        // A literal of 20,000 digits is beyond the bound; one of zeros is zero.
+        {std::string(20000, '9'), kFails},
+        {std::string(20000, '0'), "0"},
+        // Decimal literals are not exact integers: a long one is just inf.
+        {std::string(20000, '9') + ".", "inf"},
+    });
 }
 
 TEST(Bounds, NestingDepth) {
     const std::size_t depth = evaluator::kMaxDepth;
-    EXPECT_EQ(shown(repeat("-", depth - 1) + "5"), depth % 2 == 0 ? "-5" : "5");
-    EXPECT_EQ(shown(repeat("-", depth) + "5"), kFails);
-    EXPECT_EQ(shown(repeat("(", depth - 1) + "1" + repeat(")", depth - 1)), "1");
-    EXPECT_EQ(shown(repeat("(", depth) + "1" + repeat(")", depth)), kFails);
-    EXPECT_EQ(shown(repeat("1**", depth - 1) + "1"), "1");
-    EXPECT_EQ(shown(repeat("1**", depth) + "1"), kFails);
-    // Far beyond the bound, the parser fails rather than exhausting the stack.
-    EXPECT_EQ(shown(repeat("(", 1'000'000)), kFails);
+    check({
+        {repeat("-", depth - 1) + "5", depth % 2 == 0 ? "-5" : "5"},
+        {repeat("-", depth) + "5", kFails},
+        {repeat("(", depth - 1) + "1" + repeat(")", depth - 1), "1"},
+        {repeat("(", depth) + "1" + repeat(")", depth), kFails},
+        {repeat("1**", depth - 1) + "1", "1"},
+        {repeat("1**", depth) + "1", kFails},
+        // Far beyond the bound, the parser fails rather than exhausting the
+        // stack.
+        {repeat("(", 1'000'000), kFails},
+    });
 }
 
 TEST(Bounds, FlatChainsAreNotNesting) {
-    EXPECT_EQ(shown("1" + repeat("+1", 99'999)), "100000");
-    EXPECT_EQ(shown("2" + repeat("*1", 99'999)), "2");
-    EXPECT_EQ(shown("1" + repeat("-1", 99'999)), "-99998");
-    EXPECT_EQ(shown("1." + repeat("/1", 99'999)), "1.0");
+    check({
+        {"1" + repeat("+1", 99'999), "100000"},
+        {"2" + repeat("*1", 99'999), "2"},
+        {"1" + repeat("-1", 99'999), "-99998"},
+        {"1." + repeat("/1", 99'999), "1.0"},
+    });
 }
 
 // Random expressions: an integer result's text evaluates to itself, and a

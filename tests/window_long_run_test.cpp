@@ -3,7 +3,9 @@
 // the entry are checked against a small model of the entry rules, with the
 // evaluator as the oracle for "=". Run in the sanitizer build, this also
 // shows that nothing leaks or grows over thousands of presses.
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -21,17 +23,8 @@ namespace {
 
 // Every key by its label, with what the model does for it: a character to
 // append, or one of the other actions.
-struct Key {
-    std::string_view label;
-    char inserts;  // '\0' for the keys that do not append
-};
-
-constexpr Key kKeys[] = {
-    {"AC", '\0'}, {"\u232B", '\0'}, {"\u00F7", '/'}, {"\u00D7", '*'}, {"7", '7'}, {"8", '8'},
-    {"9", '9'},   {"\u2212", '-'},  {"4", '4'},      {"5", '5'},      {"6", '6'}, {"+", '+'},
-    {"1", '1'},   {"2", '2'},       {"3", '3'},      {".", '.'},      {"0", '0'}, {"=", '\0'},
-};
-constexpr std::size_t kEquals = 17;
+using Key = tk_support::KeyFacts;
+using tk_support::kKeypad;
 
 constexpr std::string_view kAdmitted = "0123456789.+-*/() ";
 
@@ -86,22 +79,24 @@ TEST(WindowLongRun, RandomKeyPressesFollowTheEntryRules) {
 
     // The buttons are found by their labels, as a user finds them.
     std::map<std::string_view, std::string> button;
-    for (const Key& key : kKeys) {
+    for (const Key& key : kKeypad) {
         button[key.label] = tk_support::key_path(interp, key.label);
         ASSERT_NE(button[key.label], ".") << key.label;
     }
 
     // A fixed seed, so that a failure replays; "=" about one press in six.
     std::mt19937 random(20261215);
-    std::vector<double> weights(std::size(kKeys), 1.0);
-    weights[kEquals] = 3.4;
+    std::vector<double> weights(std::size(kKeypad), 1.0);
+    const auto equals = std::ranges::find(kKeypad, "=", &Key::label);
+    ASSERT_NE(equals, std::end(kKeypad));
+    weights[static_cast<std::size_t>(equals - std::begin(kKeypad))] = 3.4;
     std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
     Model model;
     const std::string display = Tcl_GetString(calculator.display.get());
     std::string pressed;  // the latest keys, for the message of a failure
     constexpr int kPresses = 20000;
     for (int i = 0; i < kPresses; ++i) {
-        const Key& key = kKeys[pick(random)];
+        const Key& key = kKeypad[pick(random)];
         pressed += ' ';
         pressed += key.label;
         if (pressed.size() > 200) pressed.erase(0, 100);
