@@ -260,14 +260,14 @@ int copy_look(Tcl_Interp* interp, const Word& from, const Word& to) {
     if (run(interp, {from, "configure"}) != TCL_OK) return TCL_ERROR;
     const TclRef options(Tcl_GetObjResult(interp));
     int count = 0;
-    Tcl_Obj** specs = nullptr;
-    if (Tcl_ListObjGetElements(interp, options.get(), &count, &specs) != TCL_OK) return TCL_ERROR;
-    for (Tcl_Obj* spec : std::span(specs, static_cast<std::size_t>(count))) {
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(interp, options.get(), &count, &items) != TCL_OK) return TCL_ERROR;
+    for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
         // {name database-name class default value}; synonyms such as -bg
         // have two fields only.
         int fields = 0;
         Tcl_Obj** field = nullptr;
-        if (Tcl_ListObjGetElements(interp, spec, &fields, &field) != TCL_OK) return TCL_ERROR;
+        if (Tcl_ListObjGetElements(interp, item, &fields, &field) != TCL_OK) return TCL_ERROR;
         if (fields != 5 || std::string_view(Tcl_GetString(field[0])) == "-text") continue;
         if (run(interp, {to, "configure", TclRef(field[0]), TclRef(field[4])}) != TCL_OK) {
             return TCL_ERROR;
