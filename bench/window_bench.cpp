@@ -1,7 +1,9 @@
 // What the window's actions cost as the entry grows: `add` of one character
-// and `show` of entries of 10, 1,000 and 100,000 characters, and `show`
-// followed by the redraw that the event loop would do next. Needs an X
-// display; without one it says so and measures nothing.
+// and `show` of entries of 10, 1,000 and 100,000 characters, `show`
+// followed by the redraw that the event loop would do next, and an entry
+// too wide for the display, with its ellipsis, shown and drawn in full
+// before one that fits. Needs an X display; without one it says so and
+// measures nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,9 +53,26 @@ void show_and_redraw(benchmark::State& state) {
     }
 }
 
+// One iteration: an entry too wide for the display, then one that fits,
+// each shown and drawn until the X server has drawn it, so that the mark
+// of the cut text comes and goes and what it uncovers is drawn again.
+void show_cut_then_whole(benchmark::State& state) {
+    const std::string cut(static_cast<std::size_t>(state.range(0)), '7');
+    const std::string whole = "7";
+    for (auto _ : state) {
+        calculator->value = cut;
+        calculator->show();
+        Tcl_Eval(calculator->interp(), "update");
+        calculator->value = whole;
+        calculator->show();
+        Tcl_Eval(calculator->interp(), "update");
+    }
+}
+
 BENCHMARK(add)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(show)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(show_and_redraw)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(show_cut_then_whole)->Arg(20)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -116,6 +118,9 @@ constexpr std::string_view font_family = "Segoe UI";
 // and the parentheses and space of the expression language. Result texts
 // with letters (inf, nan, 1e+16) are thereby refused.
 constexpr std::string_view admitted = "0123456789.+-*/() ";
+
+// What a cut text shows in place of its hidden beginning.
+constexpr std::string_view ellipsis = "\u2026";
 
 // One word of a Tcl command, held as a value.
 class Word {
@@ -249,6 +254,71 @@ Word key_command(const Key& key) {
     return list({name});
 }
 
+// Gives the widget `to` every option of `from` but the text; both are
+// labels. Returns Tcl's completion code.
+int copy_look(Tcl_Interp* interp, const Word& from, const Word& to) {
+    if (run(interp, {from, "configure"}) != TCL_OK) return TCL_ERROR;
+    const TclRef options(Tcl_GetObjResult(interp));
+    int count = 0;
+    Tcl_Obj** items = nullptr;
+    if (Tcl_ListObjGetElements(interp, options.get(), &count, &items) != TCL_OK) return TCL_ERROR;
+    for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
+        // {name database-name class default value}; synonyms such as -bg
+        // have two fields only.
+        int fields = 0;
+        Tcl_Obj** field = nullptr;
+        if (Tcl_ListObjGetElements(interp, item, &fields, &field) != TCL_OK) return TCL_ERROR;
+        if (fields != 5 || std::string_view(Tcl_GetString(field[0])) == "-text") continue;
+        if (run(interp, {to, "configure", TclRef(field[0]), TclRef(field[4])}) != TCL_OK) {
+            return TCL_ERROR;
+        }
+    }
+    return TCL_OK;
+}
+
+// A widget's font, held while texts are measured in it.
+class HeldFont {
+public:
+    HeldFont(Tcl_Interp* interp, Tk_Window window, Tcl_Obj* description)
+        : font_(Tk_AllocFontFromObj(interp, window, description)) {}
+    HeldFont(const HeldFont&) = delete;
+    HeldFont& operator=(const HeldFont&) = delete;
+    ~HeldFont() {
+        if (font_) Tk_FreeFont(font_);
+    }
+
+    // The advance of the text in pixels, as Tk draws it; 0 in a font that
+    // could not be had, which Tk's fallbacks do not let happen.
+    int width(std::string_view text) const {
+        return font_ ? Tk_TextWidth(font_, text.data(), static_cast<int>(text.size())) : 0;
+    }
+
+private:
+    Tk_Font font_;
+};
+
+// The longest end of `text` that fits in `room` pixels behind an ellipsis,
+// or nothing when the whole text fits. Tk's width of a text is the sum of
+// its characters' advances, so the advances are added up from the right,
+// and only until the room is passed: however long the text, no more
+// characters are looked at than can show.
+template <class Advance>
+std::optional<std::string_view> cut_tail(std::string_view text, int room, Advance advance) {
+    const int tail_room = room - advance(ellipsis);
+    std::size_t tail = text.size();
+    std::size_t start = text.size();
+    int width = 0;
+    while (start > 0) {
+        std::size_t previous = start - 1;
+        while (previous > 0 && (text[previous] & 0xC0) == 0x80) --previous;  // a whole character
+        width += advance(text.substr(previous, start - previous));
+        if (width > room) return text.substr(tail);
+        start = previous;
+        if (width <= tail_room) tail = start;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Calculator::Calculator() {
@@ -299,6 +369,20 @@ Calculator::Calculator() {
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
            "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
     build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
+    // A text too wide for the display is drawn cut by a label laid over it,
+    // one with every option of the display but the text, so that what shows
+    // of the text sits where the display would draw it.
+    cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
+    build({"label", cut_});
+    if (copy_look(interp, display, cut_) != TCL_OK) throw StartFailure(first_line(interp));
+    // A new size of the display is a new room for its text.
+    Tk_CreateEventHandler(
+        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
+        StructureNotifyMask,
+        [](ClientData calculator, XEvent* event) {
+            if (event->type == ConfigureNotify) static_cast<Calculator*>(calculator)->fit();
+        },
+        this);
 
     // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
@@ -341,6 +425,49 @@ void Calculator::mainloop() {
 void Calculator::show() {
     const std::string_view text = value.empty() ? std::string_view("0") : value;
     run(interp(), {display, "configure", "-text", text});
+    fit();
+}
+
+void Calculator::fit() {
+    Tcl_Interp* interp = this->interp();
+    const Tk_Window window =
+        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp));
+    if (!window) return;
+
+    // The room: the display's width less its borders and paddings.
+    run(interp, {display, "cget", "-padx"});
+    int padx = 0;
+    Tk_GetPixelsFromObj(nullptr, window, Tcl_GetObjResult(interp), &padx);
+    const int room = Tk_Width(window) - Tk_InternalBorderLeft(window) -
+                     Tk_InternalBorderRight(window) - 2 * padx;
+
+    run(interp, {display, "cget", "-text"});
+    const TclRef shown(Tcl_GetObjResult(interp));
+    int length = 0;
+    const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
+    const std::string_view text(bytes, static_cast<std::size_t>(length));
+
+    // A character is measured the first time it shows, and only then.
+    std::optional<HeldFont> font;
+    const auto advance = [&](std::string_view character) {
+        auto known = advances_.find(character);
+        if (known == advances_.end()) {
+            if (!font) {
+                run(interp, {display, "cget", "-font"});
+                font.emplace(interp, window, Tcl_GetObjResult(interp));
+            }
+            known = advances_.emplace(character, font->width(character)).first;
+        }
+        return known->second;
+    };
+    const std::optional<std::string_view> tail = cut_tail(text, room, advance);
+    if (!tail) {
+        run(interp, {"place", "forget", cut_});
+        return;
+    }
+    run(interp, {cut_, "configure", "-text", std::string(ellipsis) + std::string(*tail)});
+    run(interp, {"place", cut_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1,
+                 "-bordermode", "ignore"});
 }
 
 void Calculator::add(char character) {
@@ -365,6 +492,7 @@ void Calculator::calculate() {
     const auto fail = [this] {
         value.clear();
         run(interp(), {display, "configure", "-text", "Error"});
+        fit();
     };
     try {
         // 1. Only an entry that is not empty and holds admitted characters

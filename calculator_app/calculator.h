@@ -3,6 +3,8 @@
 // to the evaluator; everything the window shows follows from the key clicks.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -62,6 +64,18 @@ public:
     TclRef display;
 
 private:
+    // Keeps the display readable when its text is wider than its room: an
+    // ellipsis and the text's end are drawn over the display, which keeps
+    // its text and options; a text that fits is left to the display alone.
+    // Called whenever the display's text or size changes.
+    void fit();
+
+    // The label laid over the display while its text is cut.
+    TclRef cut_;
+    // The advance in pixels of each character the display has shown, by
+    // its UTF-8 bytes. The display's font never changes, so neither do these.
+    std::map<std::string, int, std::less<>> advances_;
+
     struct InterpDeleter {
         void operator()(Tcl_Interp* interp) const { Tcl_DeleteInterp(interp); }
     };

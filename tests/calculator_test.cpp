@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -272,6 +273,243 @@ TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
                 << button;
         }
     }
+}
+
+// A window's pixels as the X server holds them, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned long> pixels;
+
+    unsigned long at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// The whole window, with what its children draw over it.
+Picture picture_of(Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) {
+        ADD_FAILURE() << "cannot read the window's pixels";
+        return {};
+    }
+    Picture picture{attributes.width, attributes.height, {}};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+// Where two pictures first differ, or "" where they are the same.
+std::string difference(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
+               std::to_string(b.width) + "x" + std::to_string(b.height);
+    }
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.at(x, y) != b.at(x, y)) {
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+constexpr std::string_view ellipsis = "\u2026";
+
+// What a Calculator's display draws, against what a plain label with the
+// display's options draws in its place, as the display did before it
+// marked the texts too wide for it.
+class DisplayDrawing {
+public:
+    explicit DisplayDrawing(Calculator& calculator)
+        : interp_(calculator.interp()), display_(Tcl_GetString(calculator.display.get())) {
+        tk({"label", plain_, "-anchor", "e", "-bg", "#10121a", "-fg", "white", "-font",
+            "{Segoe UI} 26", "-padx", "18", "-pady", "20"});
+    }
+
+    // Presses the keys by their labels and lets Tk draw what follows.
+    void press(std::string_view keys) {
+        for (std::string_view label : words_of(keys)) tk({key_path(interp_, label), "invoke"});
+        tk({"update"});
+    }
+
+    std::string shown() { return tk({display_, "cget", "-text"}); }
+
+    // The text's width in the display's font, in pixels.
+    int width(std::string_view text) {
+        return std::stoi(tk({"font", "measure", tk({display_, "cget", "-font"}), "-displayof",
+                             display_, text}));
+    }
+
+    // From the display's left edge to its text area: border and padding.
+    int padding() {
+        return std::stoi(tk({display_, "cget", "-borderwidth"})) +
+               std::stoi(tk({display_, "cget", "-highlightthickness"})) +
+               std::stoi(tk({display_, "cget", "-padx"}));
+    }
+
+    int room() { return std::stoi(tk({"winfo", "width", display_})) - 2 * padding(); }
+
+    // What the display draws with what is laid over it. On a desktop,
+    // another window may cover it: its corners are checked to be on top.
+    Picture drawn() {
+        tk({"update"});
+        const int left = std::stoi(tk({"winfo", "rootx", display_}));
+        const int top = std::stoi(tk({"winfo", "rooty", display_}));
+        const int right = left + std::stoi(tk({"winfo", "width", display_})) - 1;
+        const int bottom = top + std::stoi(tk({"winfo", "height", display_})) - 1;
+        for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top},
+                                   std::pair{left, bottom}, std::pair{right, bottom}}) {
+            const std::string on_top =
+                tk({"winfo", "containing", std::to_string(x), std::to_string(y)});
+            if (!on_top.starts_with(display_)) {
+                ADD_FAILURE() << "the display is covered at " << x << "," << y;
+            }
+        }
+        return picture_of(x_display(), x_window(display_));
+    }
+
+    // The plain label laid over the display while it draws the text.
+    Picture plain(std::string_view text) {
+        tk({plain_, "configure", "-text", text});
+        tk({"place", plain_, "-in", display_, "-x", "0", "-y", "0", "-relwidth", "1",
+            "-relheight", "1", "-bordermode", "ignore"});
+        tk({"raise", plain_});
+        tk({"update"});
+        const Picture picture = picture_of(x_display(), x_window(plain_));
+        tk({"place", "forget", plain_});
+        tk({"update"});
+        return picture;
+    }
+
+    // Checks the display's drawing of its text, and says whether the text
+    // is wider than its room. A text that fits is drawn as the plain label
+    // draws it. A wider one is drawn as the plain label draws an ellipsis
+    // and the longest end of the text that fits behind it, and nothing,
+    // not part of a glyph, shows in the padding to its left.
+    bool check() {
+        const std::string text = shown();
+        SCOPED_TRACE("display text of " + std::to_string(text.size()) + " characters, ending " +
+                     text.substr(text.size() - std::min<std::size_t>(text.size(), 20)));
+        const int room = this->room();
+        const Picture drawn = this->drawn();
+        if (width(text) <= room) {
+            EXPECT_EQ(difference(drawn, plain(text)), "") << "a text that fits";
+            return false;
+        }
+        // A corner, which no text reaches, shows the background.
+        const unsigned long background = drawn.at(0, 0);
+        const int padding = this->padding();
+        for (int y = 0; y < drawn.height; ++y) {
+            for (int x = 0; x < padding; ++x) {
+                if (drawn.at(x, y) != background) {
+                    ADD_FAILURE() << "ink in the left padding at " << x << "," << y;
+                    return true;
+                }
+            }
+        }
+        std::string tail;
+        while (tail.size() < text.size()) {
+            std::string longer = text.substr(text.size() - tail.size() - 1);
+            if (width(std::string(ellipsis) + longer) > room) break;
+            tail = std::move(longer);
+        }
+        EXPECT_EQ(difference(drawn, plain(std::string(ellipsis) + tail)), "")
+            << "a cut text, to be drawn as " << ellipsis << tail;
+        return true;
+    }
+
+private:
+    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp_, words); }
+
+    Display* x_display() { return Tk_Display(Tk_MainWindow(interp_)); }
+
+    ::Window x_window(const std::string& path) {
+        return std::stoul(tk({"winfo", "id", path}), nullptr, 16);
+    }
+
+    Tcl_Interp* interp_;
+    std::string display_;
+    std::string plain_ = ".plain";
+};
+
+// Keys pressed in turn on one window, each line going on from where the
+// one before left off, and whether the display's text is then too wide for
+// it.
+struct DrawnCase {
+    std::string_view keys;
+    bool cut;
+};
+
+constexpr DrawnCase drawn_cases[] = {
+    {"", false},  // "0"
+    {"1 2 3 =", false},
+    {"AC 1 \u00F7 3 =", true},  // 0.3333333333333333
+    {"7 7", true},
+    {"+ =", false},  // "Error"
+    {"AC 1 \u00F7 3 =", true},
+    {"AC", false},
+    {"2 \u00D7 \u00D7 6 5 5 3 5 =", true},  // 19,729 digits
+    {"\u232B", true},
+    {"=", true},
+    {"AC =", false},  // "Error"
+};
+
+void check_drawn_cases(Calculator& calculator) {
+    DisplayDrawing drawing(calculator);
+    tcl(calculator.interp(), {"update"});
+    for (const DrawnCase& c : drawn_cases) {
+        SCOPED_TRACE(c.keys);
+        drawing.press(c.keys);
+        EXPECT_EQ(drawing.check(), c.cut);
+    }
+}
+
+TEST_F(CalculatorWindow, DisplayMarksATextTooWideForItAndDrawsOthersAsBefore) {
+    check_drawn_cases(calculator);
+}
+
+TEST_F(CalculatorWindow, DisplayMarkGoesOnceBackspacesBringTheTextWithinItsRoom) {
+    DisplayDrawing drawing(calculator);
+    // Pressed before the window is first laid out: the mark follows the
+    // display to the size it then takes.
+    drawing.press("1 \u00F7 3 =");
+    int presses = 0;
+    while (drawing.check()) {
+        drawing.press("\u232B");
+        ASSERT_LT(++presses, 18) << "0.3333333333333333 never fits";
+    }
+    EXPECT_GT(presses, 0) << "0.3333333333333333 fits from the start";
+}
+
+// A screen of higher density gives the display's 26 points more pixels; the
+// same rule holds, measured in the font as drawn.
+TEST_F(CalculatorWindow, DisplayMarksATextTooWideForItAtTwiceTheScaling) {
+    // Tk's scaling belongs to the screen, which every window of the process
+    // shares: a window made after it is doubled is drawn as on a screen of
+    // twice the density.
+    const std::string scaling = tk({"tk", "scaling"});
+    const std::string display = Tcl_GetString(calculator.display.get());
+    const int digit = std::stoi(tk({"font", "measure", tk({display, "cget", "-font"}), "0"}));
+    tk({"tk", "scaling", std::to_string(2 * std::stod(scaling))});
+    tk({"wm", "withdraw", "."});  // it would cover the other
+    {
+        Calculator dense;
+        Tcl_Interp* interp = dense.interp();
+        const std::string dense_display = Tcl_GetString(dense.display.get());
+        const int dense_digit =
+            std::stoi(tcl(interp, {"font", "measure", tcl(interp, {dense_display, "cget", "-font"}),
+                                   "-displayof", dense_display, "0"}));
+        EXPECT_GE(dense_digit, digit * 3 / 2);
+        check_drawn_cases(dense);
+    }
+    tk({"tk", "scaling", scaling});
 }
 
 // The built program, run as a user runs it, watched from a separate X
