@@ -1,7 +1,8 @@
 # Builds the installer (cmake -P, from the `installer` target): installs the
 # build into a fresh stage, lists what the uninstaller removes, writes the
 # licence page and runs makensis. Given with -D: BUILD_DIR, STAGE, OUTFILE,
-# MAKENSIS, SCRIPT, ICON, VERSION, APP_NAME, APP_ID, PUBLISHER, LICENSE.
+# MAKENSIS, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID, PUBLISHER,
+# LICENSE.
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --strip
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
@@ -43,6 +44,6 @@ The two DLLs may be replaced with other builds of the same libraries.
 
 execute_process(COMMAND ${MAKENSIS} -V2 -NOCD
   -DVERSION=${VERSION} -DAPP_NAME=${APP_NAME} -DAPP_ID=${APP_ID} -DPUBLISHER=${PUBLISHER}
-  -DICON=${ICON} -DLICENSE=${work}/license-page.txt -DSTAGE=${STAGE}
+  -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt -DSTAGE=${STAGE}
   -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}
   COMMAND_ERROR_IS_FATAL ANY)

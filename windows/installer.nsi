@@ -2,7 +2,7 @@
 ; Start-menu shortcut, and an entry in Add/Remove Programs whose uninstaller
 ; removes exactly what was installed. Built by the `installer` target
 ; (installer.cmake), which defines:
-;   VERSION, APP_NAME, APP_ID, PUBLISHER, ICON, LICENSE  from CMake
+;   VERSION, APP_NAME, APP_ID, PUBLISHER, ICON, WELCOME, LICENSE  from CMake
 ;   STAGE        the installed tree: bin\, lib\, licenses\
 ;   FILES        an include that deletes the staged files and folders
 ;   OUTFILE      the installer to write
@@ -38,6 +38,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "${PROGRAM}"
 !insertmacro MUI_PAGE_WELCOME
