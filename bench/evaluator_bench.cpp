@@ -31,6 +31,8 @@ std::vector<Entry> entries() {
         {"typical/third", "1/3"},
         {"typical/product", "99999999999*99999999999"},
         {"typical/mixed", "12.5*4-3//2+2**10"},
+        {"typical/fractional power", "46.81954306000776**26.373387198430486"},
+        {"typical/subnormal power", "7.5**-360.25"},
         // One integer near the size bound (65,536 bits), and just over it.
         {"bound/3**41000", "3**41000"},
         {"bound/2**65535", "2**65535"},
@@ -48,6 +50,7 @@ std::vector<Entry> entries() {
         {"slowest/signs at the depth bound", repeat("-", 499) + "1"},
         {"slowest/power chain at the depth bound", repeat("1", 250, "**")},
         {"slowest/flat chain", repeat("1", 500, "+")},
+        {"slowest/fractional powers", repeat("46.81954306000776**26.373387198430486", 26, "+")},
         {"slowest/1000-digit integer", repeat("9", 1000)},
         {"slowest/1000-digit decimal", "0." + repeat("3", 998)},
         {"slowest/long decimal to inf", repeat("9", 999) + "."},

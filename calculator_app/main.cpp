@@ -2,15 +2,34 @@
 // closed. It reads no command line; it says something only when it cannot
 // start.
 #include <cstdio>
+#include <string>
 
 #include "calculator_app/calculator.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+void report(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+#ifdef _WIN32
+    // A windowed program has no console: the user reads the line in a box.
+    std::wstring text(MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, text.data(), static_cast<int>(text.size()));
+    MessageBoxW(nullptr, text.c_str(), L"Calculator", MB_OK | MB_ICONERROR);
+#endif
+}
+
+}  // namespace
 
 int main() {
     try {
         Calculator calculator;
         calculator.mainloop();
     } catch (const StartFailure& failure) {
-        std::fprintf(stderr, "calculator: cannot start: %s\n", failure.what());
+        report(std::string("calculator: cannot start: ") + failure.what());
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "evaluator/convert.h"
 #include "evaluator/failure.h"
 
 namespace evaluator::binary64 {
@@ -94,10 +95,9 @@ double power(double x, double y) {
     }
     // 8. A base of magnitude one gives one, with the sign of rule 7.
     if (x == 1.0) return negative ? -1.0 : 1.0;
-    // 9. Any other power of a positive base: overflow fails; underflow to
-    //    a subnormal or zero is a result.
-    const double r = std::pow(x, y);
-    if (std::isinf(r)) throw EvaluationFailure();
+    // 9. Any other power of a positive base, correctly rounded: overflow
+    //    fails; underflow to a subnormal or zero is a result.
+    const double r = power_to_binary64(x, y);
     return negative ? -r : r;
 }
 

@@ -1,5 +1,5 @@
 // Conversions through MPFR, which rounds correctly however large the
-// integers are. The exponent range is narrowed to binary64's only for the
+// integers are, and for powers as well. The exponent range is narrowed to binary64's only for the
 // final rounding, so that subnormals are rounded once, as the hardware
 // would.
 #include "evaluator/convert.h"
@@ -79,6 +79,16 @@ double quotient_to_binary64(const mpz_class& a, const mpz_class& b) {
     Real divisor(b);
     Real rounded(kExactBits);
     const int ternary = mpfr_div(rounded.get(), dividend.get(), divisor.get(), MPFR_RNDN);
+    return finish(rounded, ternary);
+}
+
+double power_to_binary64(double x, double y) {
+    Real base(kExactBits);
+    Real exponent(kExactBits);
+    mpfr_set_d(base.get(), x, MPFR_RNDN);  // exact: both have 53 bits
+    mpfr_set_d(exponent.get(), y, MPFR_RNDN);
+    Real rounded(kExactBits);
+    const int ternary = mpfr_pow(rounded.get(), base.get(), exponent.get(), MPFR_RNDN);
     return finish(rounded, ternary);
 }
 

@@ -73,7 +73,9 @@ mpz_class power(const mpz_class& a, const mpz_class& b) {
     if (a == -1) return mpz_odd_p(b.get_mpz_t()) ? -1 : 1;
     // |a| >= 2 from here, so |a|^b has at least b + 1 bits: an exponent
     // beyond the bound fails before it is even converted to a machine word.
-    if (b > kMaxIntegerBits) throw EvaluationFailure();
+    // (GMP compares with unsigned long, which is narrower than size_t on
+    // 64-bit Windows.)
+    if (b > static_cast<unsigned long>(kMaxIntegerBits)) throw EvaluationFailure();
     const unsigned long exponent = b.get_ui();
     // log2|a| from its leading bits; the estimate is off by far less than
     // the margin of one bit allowed here.

@@ -312,6 +312,33 @@ TEST(Binary64, Power) {
     });
 }
 
+// Powers are correctly rounded: the binary64 value nearest the exact power,
+// whichever C library the program runs on. The first rows lie within a
+// thousandth of an ulp or less of a tie between two binary64 values (the
+// rounding error of each is given), where a C library's pow tends to pick
+// the wrong one; then powers that one C library or another misses by more,
+// and powers rounded into the subnormal range, at and around ties.
+TEST(Binary64, PowerIsCorrectlyRounded) {
+    check({
+        {"46.81954306000776**26.373387198430486", "1.134547187034158e+44"},   // -0.4987 ulp
+        {"86.30287060750679**16.876070865318205", "4.704345088440163e+32"},   // +0.4998 ulp
+        {"27.226698923040107**13.34967258159778", "1.4345419667424258e+19"},  // +0.4993 ulp
+        {"81.42339594170076**1.0394001024402648", "96.83512696244541"},        // +0.4997 ulp
+        {"24.652104222612508**-2.743056231560228", "0.00015207794144057974"},  // -0.4964 ulp
+        {"5.9**-125", "4.4004647329126214e-97"},
+        {"9**-178", "1.395832544209847e-170"},
+        {"2**1023.9999999999999", "1.7976931348621742e+308"},
+        {"10**-320", "1e-320"},
+        {"7.5**-360.25", "5.74354283e-316"},
+        {"0.5**1074.3", "5e-324"},
+        {"2**-1074.5", "5e-324"},       // 0.707 of the smallest subnormal
+        {"2**-1075", "0.0"},            // a tie between 0 and the smallest: even
+        {"4**-537.5", "0.0"},           // the same tie, from a fractional exponent
+        {"3**-679", "0.0"},
+        {"1.0000001**7200000000", kFails},  // beyond the finite range
+    });
+}
+
 TEST(Text, Binary64Layout) {
     struct BitCase {
         double value;

@@ -1,0 +1,49 @@
+# Builds the installer (cmake -P, from the `installer` target): installs the
+# build into a fresh stage, lists what the uninstaller removes, writes the
+# licence page and runs makensis. Given with -D: BUILD_DIR, STAGE, OUTFILE,
+# MAKENSIS, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID, PUBLISHER,
+# LICENSE.
+file(REMOVE_RECURSE ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --strip
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+# The uninstaller removes the staged files, then their folders, deepest
+# first, each only once it is empty.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
+file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${STAGE} ${STAGE}/*)
+list(REMOVE_ITEM folders ${files})
+list(SORT files)
+list(SORT folders ORDER DESCENDING)
+set(removal "")
+foreach(file IN LISTS files)
+  string(REPLACE "/" "\\" file ${file})
+  string(APPEND removal "Delete \"$INSTDIR\\${file}\"\n")
+endforeach()
+foreach(folder IN LISTS folders)
+  string(REPLACE "/" "\\" folder ${folder})
+  string(APPEND removal "RMDir \"$INSTDIR\\${folder}\"\n")
+endforeach()
+get_filename_component(work ${OUTFILE} DIRECTORY)
+file(WRITE ${work}/installed-files.nsh ${removal})
+
+# The licence page: the calculator's own licence, then what it ships with.
+file(READ ${LICENSE} license)
+file(WRITE ${work}/license-page.txt "${license}
+${APP_NAME} for Windows includes the following software, whose licences are
+installed in the folder licenses:
+
+- Tcl and Tk 8.6 (BSD-style licence): licenses\\tcl8.6, licenses\\tk8.6
+- GNU MP, as the DLL libgmp-10.dll (GNU LGPL v3 or GNU GPL v2): licenses\\gmp
+- GNU MPFR, as the DLL libmpfr-6.dll (GNU LGPL v3): licenses\\mpfr4
+- the GCC runtime libraries (GNU GPL v3 with the GCC Runtime Library
+  Exception): licenses\\gcc-runtime
+- the mingw-w64 runtime, winpthreads included: licenses\\mingw-w64
+
+The two DLLs may be replaced with other builds of the same libraries.
+")
+
+execute_process(COMMAND ${MAKENSIS} -V2 -NOCD
+  -DVERSION=${VERSION} -DAPP_NAME=${APP_NAME} -DAPP_ID=${APP_ID} -DPUBLISHER=${PUBLISHER}
+  -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt -DSTAGE=${STAGE}
+  -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}
+  COMMAND_ERROR_IS_FATAL ANY)
