@@ -53,17 +53,9 @@ unsigned long pixel_rgb(Display* display, ::Window window, int x, int y) {
     return (colour.red >> 8) << 16 | (colour.green >> 8) << 8 | (colour.blue >> 8);
 }
 
-class CalculatorWindow : public ::testing::Test {
+// The window as the X server draws it, with real pointer and key events.
+class CalculatorWindow : public tk_support::WindowTest {
 protected:
-    Calculator calculator;
-    Tcl_Interp* interp = calculator.interp();
-
-    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp, words); }
-
-    std::string shown() { return tk({Tcl_GetString(calculator.display.get()), "cget", "-text"}); }
-
-    std::string key(std::string_view label) { return key_path(interp, label); }
-
     Display* x_display() { return Tk_Display(Tk_MainWindow(interp)); }
 
     ::Window x_window(const std::string& path) {

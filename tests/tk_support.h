@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <tcl.h>
 
+#include "calculator_app/calculator.h"
+
 namespace tk_support {
 
 // Each key by its label: what it appends to the entry ('\0' for the keys
@@ -93,5 +95,19 @@ inline std::vector<std::string_view> words_of(std::string_view text) {
     }
     return words;
 }
+
+// The real window, read and driven through its interpreter: the base of
+// the window tests.
+class WindowTest : public ::testing::Test {
+protected:
+    Calculator calculator;
+    Tcl_Interp* interp = calculator.interp();
+
+    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp, words); }
+
+    std::string shown() { return tk({Tcl_GetString(calculator.display.get()), "cget", "-text"}); }
+
+    std::string key(std::string_view label) { return key_path(interp, label); }
+};
 
 }  // namespace tk_support

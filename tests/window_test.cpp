@@ -33,17 +33,7 @@ std::map<std::string, std::string> placement(Tcl_Interp* interp, const std::stri
     return options;
 }
 
-class CalculatorWindow : public ::testing::Test {
-protected:
-    Calculator calculator;
-    Tcl_Interp* interp = calculator.interp();
-
-    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp, words); }
-
-    std::string shown() { return tk({Tcl_GetString(calculator.display.get()), "cget", "-text"}); }
-
-    std::string key(std::string_view label) { return key_path(interp, label); }
-};
+using CalculatorWindow = tk_support::WindowTest;
 
 TEST_F(CalculatorWindow, IsFixedAt330By475WithItsTitleAndBackground) {
     tk({"update"});
