@@ -448,13 +448,13 @@ void Calculator::fit() {
     const std::string_view text(bytes, static_cast<std::size_t>(length));
 
     // A character is measured the first time it shows, and only then.
-    std::optional<HeldFont> font;
+    std::unique_ptr<HeldFont> font;
     const auto advance = [&](std::string_view character) {
         auto known = advances_.find(character);
         if (known == advances_.end()) {
             if (!font) {
                 run(interp, {display, "cget", "-font"});
-                font.emplace(interp, window, Tcl_GetObjResult(interp));
+                font = std::make_unique<HeldFont>(interp, window, Tcl_GetObjResult(interp));
             }
             known = advances_.emplace(character, font->width(character)).first;
         }
