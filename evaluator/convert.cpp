@@ -1,7 +1,7 @@
 // Conversions through MPFR, which rounds correctly however large the
-// integers are, and for powers as well. The exponent range is narrowed to binary64's only for the
-// final rounding, so that subnormals are rounded once, as the hardware
-// would.
+// integers are, and for powers as well. The exponent range is narrowed to
+// binary64's only for the final rounding, which takes the first rounding's
+// error into account, so that subnormals come out as if rounded once.
 #include "evaluator/convert.h"
 
 #include <algorithm>
