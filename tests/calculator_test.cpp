@@ -33,8 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using tk_support::elements;
 using tk_support::key_path;
-using tk_support::KeyFacts;
-using tk_support::kKeypad;
 using tk_support::tcl;
 using tk_support::words_of;
 
