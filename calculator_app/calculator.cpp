@@ -43,6 +43,7 @@ enum class Group { neutral, operators };
 
 struct Key {
     std::string_view label;
+    std::string_view spoken;  // the name a screen reader says for it
     Action action;
     char inserts = '\0';  // what `add` appends; nothing for the other actions
     Group group = Group::neutral;
@@ -53,27 +54,28 @@ struct Key {
 // the left, each taking `span` cells, so "=" takes two and leaves the last
 // cell of the bottom row empty. The labels of the division, multiplication
 // and minus keys are the typographic signs; the keys insert the ASCII
-// operators of the entry.
+// operators of the entry. Screen readers say the spoken name, which for a
+// sign is the word a user would say aloud.
 constexpr int columns = 4;
 constexpr std::array<Key, 18> keys{{
-    {"AC", Action::clear},
-    {"\u232B", Action::back},  // erase to the left
-    {"\u00F7", Action::add, '/', Group::operators},
-    {"\u00D7", Action::add, '*', Group::operators},
-    {"7", Action::add, '7'},
-    {"8", Action::add, '8'},
-    {"9", Action::add, '9'},
-    {"\u2212", Action::add, '-', Group::operators},
-    {"4", Action::add, '4'},
-    {"5", Action::add, '5'},
-    {"6", Action::add, '6'},
-    {"+", Action::add, '+', Group::operators},
-    {"1", Action::add, '1'},
-    {"2", Action::add, '2'},
-    {"3", Action::add, '3'},
-    {".", Action::add, '.'},
-    {"0", Action::add, '0'},
-    {"=", Action::calculate, '\0', Group::operators, 2},
+    {"AC", "all clear", Action::clear},
+    {"\u232B", "backspace", Action::back},  // erase to the left
+    {"\u00F7", "divide", Action::add, '/', Group::operators},
+    {"\u00D7", "times", Action::add, '*', Group::operators},
+    {"7", "7", Action::add, '7'},
+    {"8", "8", Action::add, '8'},
+    {"9", "9", Action::add, '9'},
+    {"\u2212", "minus", Action::add, '-', Group::operators},
+    {"4", "4", Action::add, '4'},
+    {"5", "5", Action::add, '5'},
+    {"6", "6", Action::add, '6'},
+    {"+", "plus", Action::add, '+', Group::operators},
+    {"1", "1", Action::add, '1'},
+    {"2", "2", Action::add, '2'},
+    {"3", "3", Action::add, '3'},
+    {".", "point", Action::add, '.'},
+    {"0", "0", Action::add, '0'},
+    {"=", "equals", Action::calculate, '\0', Group::operators, 2},
 }};
 
 // The rows the keys fill.
@@ -254,6 +256,11 @@ Word key_command(const Key& key) {
     return list({name});
 }
 
+// The path name of the i-th key's button.
+std::string key_path(std::size_t i) {
+    return ".keypad.key" + std::to_string(i);
+}
+
 // Gives the widget `to` every option of `from` but the text; both are
 // labels. Returns Tcl's completion code.
 int copy_look(Tcl_Interp* interp, const Word& from, const Word& to) {
@@ -397,7 +404,7 @@ Calculator::Calculator() {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const Key& key = keys[i];
         const KeyColours& colours = palette.key(key.group);
-        const Word button = ".keypad.key" + std::to_string(i);
+        const Word button = key_path(i);
         build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
                "-fg", palette.text, "-activeforeground", palette.text,
                "-font", list({font_family, 15, "bold"}),
@@ -414,6 +421,13 @@ Calculator::Calculator() {
     for (int column = 0; column < columns; ++column) {
         build({"grid", "columnconfigure", keypad, column, "-weight", 1});
     }
+
+    // 8. What a screen reader is told of the window.
+    std::vector<accessibility::Key> described;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        described.push_back({key_path(i), keys[i].spoken});
+    }
+    accessibility_ = accessibility::start(interp, Tcl_GetString(display.get()), described);
 }
 
 void Calculator::mainloop() {
@@ -426,6 +440,7 @@ void Calculator::show() {
     const std::string_view text = value.empty() ? std::string_view("0") : value;
     run(interp(), {display, "configure", "-text", text});
     fit();
+    accessibility_->display_changed(text);
 }
 
 void Calculator::fit() {
@@ -493,6 +508,7 @@ void Calculator::calculate() {
         value.clear();
         run(interp(), {display, "configure", "-text", "Error"});
         fit();
+        accessibility_->display_changed("Error");
     };
     try {
         // 1. Only an entry that is not empty and holds admitted characters

@@ -11,6 +11,8 @@
 
 #include <tcl.h>
 
+#include "calculator_app/accessibility.h"
+
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing. what() is one line, fit to show the user.
 class StartFailure : public std::runtime_error {
@@ -82,4 +84,6 @@ private:
 
     // Deleting the interpreter destroys the window and its widgets.
     std::unique_ptr<Tcl_Interp, InterpDeleter> interp_;
+    // Declared after the interpreter, so that it goes first.
+    std::unique_ptr<accessibility::Layer> accessibility_;
 };
