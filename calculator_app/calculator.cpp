@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <new>
-#include <optional>
+#include <ranges>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -116,6 +116,10 @@ constexpr Palette palette{
 // The typeface of the display and of the keys.
 constexpr std::string_view font_family = "Segoe UI";
 
+// The size of the display's text in points; a text too wide for the
+// display at this size is drawn smaller.
+constexpr int display_points = 26;
+
 // The characters an entry may hold to be evaluated: those the keys insert,
 // and the parentheses and space of the expression language. Result texts
 // with letters (inf, nan, 1e+16) are thereby refused.
@@ -123,6 +127,14 @@ constexpr std::string_view admitted = "0123456789.+-*/() ";
 
 // What a cut text shows in place of its hidden beginning.
 constexpr std::string_view ellipsis = "\u2026";
+
+// The longest texts of a result: a minus sign and either a decimal of 17
+// significant digits (the most that a binary64 value's shortest round trip
+// needs) with a point and an exponent of 3 digits, as in
+// -2.2250738585072014e-308, or an integer of as many characters.
+constexpr int significant_digits = 17;
+constexpr int exponent_digits = 3;
+constexpr int longest_result = 1 + significant_digits + 1 + 2 + exponent_digits;  // 24
 
 // One word of a Tcl command, held as a value.
 class Word {
@@ -304,26 +316,87 @@ private:
     Tk_Font font_;
 };
 
-// The longest end of `text` that fits in `room` pixels behind an ellipsis,
-// or nothing when the whole text fits. Tk's width of a text is the sum of
-// its characters' advances, so the advances are added up from the right,
-// and only until the room is passed: however long the text, no more
-// characters are looked at than can show.
-template <class Advance>
-std::optional<std::string_view> cut_tail(std::string_view text, int room, Advance advance) {
-    const int tail_room = room - advance(ellipsis);
-    std::size_t tail = text.size();
+// The display's face at a size in points, as Tk describes a font. Being
+// in points, the sizes hold at every screen density.
+Word display_font(int points) {
+    return list({font_family, points});
+}
+
+// The advances in pixels of characters in the display's face at one size,
+// as Tk draws them. Each character is measured the first time it is asked
+// for, in a font held only while this lives, and is known from then on.
+class Advances {
+public:
+    Advances(Tcl_Interp* interp, Tk_Window window, int points,
+             std::map<std::string, int, std::less<>>& known)
+        : interp_(interp), window_(window), points_(points), known_(known) {}
+
+    int operator()(std::string_view character) {
+        auto found = known_.find(character);
+        if (found == known_.end()) {
+            if (!font_) {
+                font_ = std::make_unique<HeldFont>(interp_, window_, display_font(points_).get());
+            }
+            found = known_.emplace(character, font_->width(character)).first;
+        }
+        return found->second;
+    }
+
+private:
+    Tcl_Interp* interp_;
+    Tk_Window window_;
+    int points_;
+    std::map<std::string, int, std::less<>>& known_;
+    std::unique_ptr<HeldFont> font_;
+};
+
+// Where the longest end of `text` that fits in `room` pixels begins: 0 when
+// the whole text fits. Tk's width of a text is the sum of its characters'
+// advances, so the advances are added up from the right, and only until
+// the room is passed: however long the text, no more characters are
+// looked at than can show.
+std::size_t fitting_end(std::string_view text, int room, Advances& advance) {
     std::size_t start = text.size();
     int width = 0;
     while (start > 0) {
         std::size_t previous = start - 1;
         while (previous > 0 && (text[previous] & 0xC0) == 0x80) --previous;  // a whole character
         width += advance(text.substr(previous, start - previous));
-        if (width > room) return text.substr(tail);
+        if (width > room) break;
         start = previous;
-        if (width <= tail_room) tail = start;
     }
-    return std::nullopt;
+    return start;
+}
+
+// The largest size in [low, high] at which `fits` holds, given that it
+// holds at `low` and that a text that fits at a size fits at every smaller
+// one: a binary search, so that few sizes are measured.
+template <class Fits>
+int largest_fitting(int low, int high, Fits fits) {
+    const auto sizes = std::views::iota(low + 1, high + 1);
+    const auto first_too_wide = std::ranges::partition_point(sizes, fits);
+    return first_too_wide == sizes.end() ? high : *first_too_wide - 1;
+}
+
+// The floor size of the display's text: the largest at which the longest
+// results fit in `room` pixels with every digit the widest digit and the
+// wider sign in the exponent, so that every result fits whole at it; at
+// least 1. `advances_at` gives the Advances at a size.
+template <class AdvancesAt>
+int floor_points(int room, AdvancesAt advances_at) {
+    const auto widest_result_fits = [&](int points) {
+        Advances& advance = advances_at(points);
+        int digit = 0;
+        for (std::string_view d : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
+            digit = std::max(digit, advance(d));
+        }
+        const int minus = advance("-");
+        const int integer = minus + (longest_result - 1) * digit;
+        const int decimal = minus + (significant_digits + exponent_digits) * digit + advance(".") +
+                            advance("e") + std::max(advance("+"), minus);
+        return std::max(integer, decimal) <= room;
+    };
+    return largest_fitting(1, display_points, widest_result_fits);
 }
 
 }  // namespace
@@ -374,7 +447,7 @@ Calculator::Calculator() {
     // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
-           "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
+           "-font", display_font(display_points), "-padx", 18, "-pady", 20});
     build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
     // A text too wide for the display is drawn cut by a label laid over it,
     // one with every option of the display but the text, so that what shows
@@ -462,25 +535,40 @@ void Calculator::fit() {
     const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
     const std::string_view text(bytes, static_cast<std::size_t>(length));
 
-    // A character is measured the first time it shows, and only then.
-    std::unique_ptr<HeldFont> font;
-    const auto advance = [&](std::string_view character) {
-        auto known = advances_.find(character);
-        if (known == advances_.end()) {
-            if (!font) {
-                run(interp, {display, "cget", "-font"});
-                font = std::make_unique<HeldFont>(interp, window, Tcl_GetObjResult(interp));
-            }
-            known = advances_.emplace(character, font->width(character)).first;
-        }
-        return known->second;
+    // The advances at each size asked for, their fonts held until the text
+    // is laid out.
+    std::map<int, Advances> sizes;
+    const auto advance = [&](int points) -> Advances& {
+        return sizes.try_emplace(points, interp, window, points, advances_[points]).first->second;
     };
-    const std::optional<std::string_view> tail = cut_tail(text, room, advance);
-    if (!tail) {
+    const auto fits = [&](int points) { return fitting_end(text, room, advance(points)) == 0; };
+
+    // 1. A text that fits at the display's size is the display's to draw.
+    if (fits(display_points)) {
         run(interp, {"place", "forget", cut_});
         return;
     }
-    run(interp, {cut_, "configure", "-text", std::string(ellipsis) + std::string(*tail)});
+    if (!floor_ || floor_->room != room) floor_ = Floor{room, floor_points(room, advance)};
+    int points = floor_->points;
+    std::string drawn;
+    if (fits(points)) {
+        // 2. A text that fits at the floor size is drawn whole, at the
+        // largest size at which it fits.
+        points = largest_fitting(points, display_points - 1, fits);
+        drawn = text;
+    } else {
+        // 3. Any other is cut at the floor size: an ellipsis and the
+        // longest end that fits behind it, after the minus sign that
+        // begins the text, if one does, so that a negative number never
+        // reads as a positive one.
+        Advances& at_floor = advance(points);
+        const std::string_view sign = text.starts_with('-') ? "-" : "";
+        const std::string_view rest = text.substr(sign.size());
+        const int tail_room = room - at_floor(ellipsis) - (sign.empty() ? 0 : at_floor(sign));
+        drawn = std::string(sign) + std::string(ellipsis) +
+                std::string(rest.substr(fitting_end(rest, tail_room, at_floor)));
+    }
+    run(interp, {cut_, "configure", "-font", display_font(points), "-text", drawn});
     run(interp, {"place", cut_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1,
                  "-bordermode", "ignore"});
 }

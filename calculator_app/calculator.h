@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -66,17 +67,29 @@ public:
     TclRef display;
 
 private:
-    // Keeps the display readable when its text is wider than its room: an
-    // ellipsis and the text's end are drawn over the display, which keeps
-    // its text and options; a text that fits is left to the display alone.
-    // Called whenever the display's text or size changes.
+    // Keeps the display's text readable when it is wider than its room: it
+    // is drawn whole at the largest smaller size of the display's face at
+    // which it fits, down to a floor size at which every decimal result
+    // fits; past that, cut at the floor size to an ellipsis and the text's
+    // end (after the text's minus sign, when it has one). A label laid over
+    // the display draws it so, while the display keeps its text and
+    // options; a text that fits is left to the display alone. Called
+    // whenever the display's text or size changes.
     void fit();
 
-    // The label laid over the display while its text is cut.
+    // The label laid over the display while its text is drawn smaller or cut.
     TclRef cut_;
-    // The advance in pixels of each character the display has shown, by
-    // its UTF-8 bytes. The display's font never changes, so neither do these.
-    std::map<std::string, int, std::less<>> advances_;
+    // The advance in pixels of each character the display has measured, by
+    // size in points and then by the character's UTF-8 bytes. The fonts of
+    // the display's face never change, so neither do these.
+    std::map<int, std::map<std::string, int, std::less<>>> advances_;
+    // The floor size, for the room it was found for; the display's room is
+    // fixed once the window is laid out.
+    struct Floor {
+        int room;
+        int points;
+    };
+    std::optional<Floor> floor_;
 
     struct InterpDeleter {
         void operator()(Tcl_Interp* interp) const { Tcl_DeleteInterp(interp); }
