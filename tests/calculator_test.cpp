@@ -312,15 +312,38 @@ std::string difference(const Picture& a, const Picture& b) {
 
 constexpr std::string_view ellipsis = "\u2026";
 
+// The size of the display's text in points, at which it draws every text
+// that fits.
+constexpr int display_points = 26;
+
+// How the display draws its text: whole at its own size, whole at a smaller
+// size, or cut at the floor size.
+enum class Drawn { whole, smaller, cut };
+
+std::ostream& operator<<(std::ostream& out, Drawn drawn) {
+    return out << (drawn == Drawn::whole ? "whole" : drawn == Drawn::smaller ? "smaller" : "cut");
+}
+
+// How and at what size in points.
+struct Drawing {
+    Drawn how;
+    int points;
+    bool operator==(const Drawing&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawing& drawing) {
+    return out << drawing.how << " at " << drawing.points << " points";
+}
+
 // What a Calculator's display draws, against what a plain label with the
-// display's options draws in its place, as the display did before it
-// marked the texts too wide for it.
+// display's options draws in its place, as the display did before it drew
+// the texts too wide for it smaller or cut.
 class DisplayDrawing {
 public:
     explicit DisplayDrawing(Calculator& calculator)
         : interp_(calculator.interp()), display_(Tcl_GetString(calculator.display.get())) {
-        tk({"label", plain_, "-anchor", "e", "-bg", "#10121a", "-fg", "white", "-font",
-            "{Segoe UI} 26", "-padx", "18", "-pady", "20"});
+        tk({"label", plain_, "-anchor", "e", "-bg", "#10121a", "-fg", "white", "-padx", "18",
+            "-pady", "20"});
     }
 
     // Presses the keys by their labels and lets Tk draw what follows.
@@ -331,11 +354,15 @@ public:
 
     std::string shown() { return tk({display_, "cget", "-text"}); }
 
-    // The text's width in the display's font, in pixels.
-    int width(std::string_view text) {
-        return std::stoi(tk({"font", "measure", tk({display_, "cget", "-font"}), "-displayof",
-                             display_, text}));
+    // The display's face at a size in points.
+    static std::string font(int points) { return "{Segoe UI} " + std::to_string(points); }
+
+    // The text's width at the size, measured whole, in pixels.
+    int width(std::string_view text, int points) {
+        return std::stoi(tk({"font", "measure", font(points), "-displayof", display_, text}));
     }
+
+    bool fits(std::string_view text, int points) { return width(text, points) <= room(); }
 
     // From the display's left edge to its text area: border and padding.
     int padding() {
@@ -345,6 +372,19 @@ public:
     }
 
     int room() { return std::stoi(tk({"winfo", "width", display_})) - 2 * padding(); }
+
+    // The floor size: the largest at which the widest results of 24
+    // characters fit, a minus sign and 23 digits or a decimal with an
+    // exponent, with every digit the widest digit at that size; at least 1.
+    // Found once for the display's room.
+    int floor() {
+        if (floor_.first != room()) {
+            int points = display_points;
+            while (points > 1 && !widest_results_fit(points)) --points;
+            floor_ = {room(), points};
+        }
+        return floor_.second;
+    }
 
     // What the display draws with what is laid over it. On a desktop,
     // another window may cover it: its corners are checked to be on top.
@@ -365,9 +405,10 @@ public:
         return picture_of(x_display(), x_window(display_));
     }
 
-    // The plain label laid over the display while it draws the text.
-    Picture plain(std::string_view text) {
-        tk({plain_, "configure", "-text", text});
+    // The plain label, with the text at the size, laid over the display
+    // while it draws.
+    Picture plain(std::string_view text, int points) {
+        tk({plain_, "configure", "-text", text, "-font", font(points)});
         tk({"place", plain_, "-in", display_, "-x", "0", "-y", "0", "-relwidth", "1",
             "-relheight", "1", "-bordermode", "ignore"});
         tk({"raise", plain_});
@@ -378,20 +419,30 @@ public:
         return picture;
     }
 
-    // Checks the display's drawing of its text, and says whether the text
-    // is wider than its room. A text that fits is drawn as the plain label
-    // draws it. A wider one is drawn as the plain label draws an ellipsis
-    // and the longest end of the text that fits behind it, and nothing,
-    // not part of a glyph, shows in the padding to its left.
-    bool check() {
+    // Checks the display's drawing of its text, and says how it drew it.
+    // A text that fits at the display's size is drawn as the plain label
+    // draws it. A wider one that fits at the floor size is drawn whole as
+    // the plain label draws it at the largest size at which it fits. Any
+    // other is drawn as the plain label draws, at the floor size, an
+    // ellipsis (after the text's minus sign, if it begins with one) and the
+    // longest end of the text that fits behind it, and nothing, not part
+    // of a glyph, shows in the padding to its left.
+    Drawing check() {
         const std::string text = shown();
         SCOPED_TRACE("display text of " + std::to_string(text.size()) + " characters, ending " +
                      text.substr(text.size() - std::min<std::size_t>(text.size(), 20)));
-        const int room = this->room();
         const Picture drawn = this->drawn();
-        if (width(text) <= room) {
-            EXPECT_EQ(difference(drawn, plain(text)), "") << "a text that fits";
-            return false;
+        if (fits(text, display_points)) {
+            EXPECT_EQ(difference(drawn, plain(text, display_points)), "") << "a text that fits";
+            return {Drawn::whole, display_points};
+        }
+        const int floor = this->floor();
+        if (fits(text, floor)) {
+            int points = display_points - 1;
+            while (!fits(text, points)) --points;
+            EXPECT_EQ(difference(drawn, plain(text, points)), "")
+                << "a text to be drawn whole at " << points << " points";
+            return {Drawn::smaller, points};
         }
         // A corner, which no text reaches, shows the background.
         const unsigned long background = drawn.at(0, 0);
@@ -400,19 +451,20 @@ public:
             for (int x = 0; x < padding; ++x) {
                 if (drawn.at(x, y) != background) {
                     ADD_FAILURE() << "ink in the left padding at " << x << "," << y;
-                    return true;
+                    return {Drawn::cut, floor};
                 }
             }
         }
+        const std::string mark = (text.starts_with('-') ? "-" : "") + std::string(ellipsis);
         std::string tail;
-        while (tail.size() < text.size()) {
+        while (tail.size() + 1 < text.size()) {
             std::string longer = text.substr(text.size() - tail.size() - 1);
-            if (width(std::string(ellipsis) + longer) > room) break;
+            if (!fits(mark + longer, floor)) break;
             tail = std::move(longer);
         }
-        EXPECT_EQ(difference(drawn, plain(std::string(ellipsis) + tail)), "")
-            << "a cut text, to be drawn as " << ellipsis << tail;
-        return true;
+        EXPECT_EQ(difference(drawn, plain(mark + tail, floor)), "")
+            << "a cut text, to be drawn at " << floor << " points as " << mark << tail;
+        return {Drawn::cut, floor};
     }
 
 private:
@@ -424,63 +476,116 @@ private:
         return std::stoul(tk({"winfo", "id", path}), nullptr, 16);
     }
 
+    bool widest_results_fit(int points) {
+        std::string digit = "0";
+        for (const std::string d : {"1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
+            if (width(d, points) > width(digit, points)) digit = d;
+        }
+        const auto digits = [&](int n) {
+            std::string text;
+            for (int i = 0; i < n; ++i) text += digit;
+            return text;
+        };
+        const std::string widest[] = {
+            "-" + digits(23),
+            "-" + digits(1) + "." + digits(16) + "e+" + digits(3),
+            "-" + digits(1) + "." + digits(16) + "e-" + digits(3),
+        };
+        return std::ranges::all_of(widest, [&](const std::string& text) { return fits(text, points); });
+    }
+
     Tcl_Interp* interp_;
     std::string display_;
     std::string plain_ = ".plain";
+    std::pair<int, int> floor_{-1, 0};  // the room and the floor size for it
 };
 
 // Keys pressed in turn on one window, each line going on from where the
-// one before left off, and whether the display's text is then too wide for
-// it.
+// one before left off; the display's text then, when it is short enough to
+// write here, and how the display draws it on the test's screen and on one
+// of twice its density, where 26 points take twice the pixels in the same
+// room.
 struct DrawnCase {
     std::string_view keys;
-    bool cut;
+    std::string_view shown;
+    Drawn drawn, dense;
 };
 
 constexpr DrawnCase drawn_cases[] = {
-    {"", false},  // "0"
-    {"1 2 3 =", false},
-    {"AC 1 \u00F7 3 =", true},  // 0.3333333333333333
-    {"7 7", true},
-    {"+ =", false},  // "Error"
-    {"AC 1 \u00F7 3 =", true},
-    {"AC", false},
-    {"2 \u00D7 \u00D7 6 5 5 3 5 =", true},  // 19,729 digits
-    {"\u232B", true},
-    {"=", true},
-    {"AC =", false},  // "Error"
+    {"", "0", Drawn::whole, Drawn::whole},
+    {"1 2 3 =", "123", Drawn::whole, Drawn::whole},
+    {"AC 9 8 7 6 5 4 3 2 1", "987654321", Drawn::whole, Drawn::smaller},
+    {"+ =", "Error", Drawn::whole, Drawn::whole},
+    {"AC 1 \u00F7 3 =", "0.3333333333333333", Drawn::smaller, Drawn::smaller},
+    {"AC 0 \u2212 1 \u00F7 3 =", "-0.3333333333333333", Drawn::smaller, Drawn::smaller},
+    {"AC 1 0 0 + 1 \u00F7 3 =", "100.33333333333333", Drawn::smaller, Drawn::smaller},
+    {"AC 0 . 1 + 0 . 2 =", "0.30000000000000004", Drawn::smaller, Drawn::smaller},
+    {"AC 2 \u00D7 \u00D7 6 4 =", "18446744073709551616", Drawn::smaller, Drawn::smaller},
+    {"AC 0 \u2212 2 \u00D7 \u00D7 6 4 =", "-18446744073709551616", Drawn::smaller, Drawn::smaller},
+    // The longest result texts.
+    {"AC 1 \u00F7 2 \u00D7 \u00D7 1 0 2 2 =", "2.2250738585072014e-308", Drawn::smaller,
+     Drawn::smaller},
+    {"AC 0 \u2212 1 \u00F7 2 \u00D7 \u00D7 1 0 2 2 =", "-2.2250738585072014e-308", Drawn::smaller,
+     Drawn::smaller},
+    // 19,729 digits, then its negative, which keeps its sign when cut.
+    {"AC 2 \u00D7 \u00D7 6 5 5 3 5 =", "", Drawn::cut, Drawn::cut},
+    {"AC 0 \u2212 2 \u00D7 \u00D7 6 5 5 3 5 =", "", Drawn::cut, Drawn::cut},
+    {"\u232B", "", Drawn::cut, Drawn::cut},
+    {"=", "", Drawn::cut, Drawn::cut},
+    {"AC =", "Error", Drawn::whole, Drawn::whole},
 };
 
-void check_drawn_cases(Calculator& calculator) {
+// The table on one window, then digits typed one by one: the text grows
+// through the three ways of drawing it, in order, each size no larger than
+// the one before, and "⌫" takes it back through the same drawings to "0",
+// drawn as the display draws it.
+void check_drawn_cases(Calculator& calculator, bool dense) {
     DisplayDrawing drawing(calculator);
     tcl(calculator.interp(), {"update"});
     for (const DrawnCase& c : drawn_cases) {
         SCOPED_TRACE(c.keys);
         drawing.press(c.keys);
-        EXPECT_EQ(drawing.check(), c.cut);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(drawing.shown(), c.shown);
+        }
+        EXPECT_EQ(drawing.check().how, dense ? c.dense : c.drawn);
     }
-}
 
-TEST_F(CalculatorWindow, DisplayMarksATextTooWideForItAndDrawsOthersAsBefore) {
-    check_drawn_cases(calculator);
-}
-
-TEST_F(CalculatorWindow, DisplayMarkGoesOnceBackspacesBringTheTextWithinItsRoom) {
-    DisplayDrawing drawing(calculator);
-    // Pressed before the window is first laid out: the mark follows the
-    // display to the size it then takes.
-    drawing.press("1 \u00F7 3 =");
-    int presses = 0;
-    while (drawing.check()) {
+    drawing.press("AC");
+    std::vector<Drawing> grown{drawing.check()};
+    while (grown.back().how != Drawn::cut) {
+        ASSERT_LT(grown.size(), 200U) << "digits never cut";
+        drawing.press("8");
+        SCOPED_TRACE(std::to_string(grown.size()) + " digits");
+        grown.push_back(drawing.check());
+        EXPECT_GE(grown.back().how, grown[grown.size() - 2].how);
+        EXPECT_LE(grown.back().points, grown[grown.size() - 2].points);
+    }
+    EXPECT_TRUE(std::ranges::count(grown, Drawn::smaller, &Drawing::how) > 0)
+        << "digits never drawn smaller";
+    for (std::size_t digits = grown.size() - 1; digits-- > 0;) {
+        SCOPED_TRACE("back to " + std::to_string(digits) + " digits");
         drawing.press("\u232B");
-        ASSERT_LT(++presses, 18) << "0.3333333333333333 never fits";
+        EXPECT_EQ(drawing.check(), grown[digits]);
     }
-    EXPECT_GT(presses, 0) << "0.3333333333333333 fits from the start";
+    EXPECT_EQ(drawing.shown(), "0");
 }
 
-// A screen of higher density gives the display's 26 points more pixels; the
-// same rule holds, measured in the font as drawn.
-TEST_F(CalculatorWindow, DisplayMarksATextTooWideForItAtTwiceTheScaling) {
+TEST_F(CalculatorWindow, DisplayDrawsATextTooWideForItSmallerOrCutAndOthersAsBefore) {
+    check_drawn_cases(calculator, false);
+}
+
+// Pressed before the window is first laid out, a text is drawn for the
+// room that the display then takes.
+TEST_F(CalculatorWindow, DisplayDrawsForTheSizeItTakesWhenFirstLaidOut) {
+    DisplayDrawing drawing(calculator);
+    drawing.press("0 \u2212 2 \u00D7 \u00D7 6 5 5 3 5 =");
+    EXPECT_EQ(drawing.check().how, Drawn::cut);
+}
+
+// A screen of higher density gives each size in points more pixels; the
+// same rules hold, measured in the fonts as drawn.
+TEST_F(CalculatorWindow, DisplayDrawsATextTooWideForItSmallerOrCutAtTwiceTheScaling) {
     // Tk's scaling belongs to the screen, which every window of the process
     // shares: a window made after it is doubled is drawn as on a screen of
     // twice the density.
@@ -497,7 +602,7 @@ TEST_F(CalculatorWindow, DisplayMarksATextTooWideForItAtTwiceTheScaling) {
             std::stoi(tcl(interp, {"font", "measure", tcl(interp, {dense_display, "cget", "-font"}),
                                    "-displayof", dense_display, "0"}));
         EXPECT_GE(dense_digit, digit * 3 / 2);
-        check_drawn_cases(dense);
+        check_drawn_cases(dense, true);
     }
     tk({"tk", "scaling", scaling});
 }
