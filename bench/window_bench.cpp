@@ -1,9 +1,9 @@
 // What the window's actions cost as the entry grows: `add` of one character
 // and `show` of entries of 10, 1,000 and 100,000 characters, `show`
 // followed by the redraw that the event loop would do next, and an entry
-// too wide for the display, with its ellipsis, shown and drawn in full
-// before one that fits. Needs an X display; without one it says so and
-// measures nothing.
+// too wide for the display's size, drawn smaller (20 characters) or cut
+// with its ellipsis (100,000), shown and drawn in full before one that
+// fits. Needs an X display; without one it says so and measures nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -53,10 +53,11 @@ void show_and_redraw(benchmark::State& state) {
     }
 }
 
-// One iteration: an entry too wide for the display, then one that fits,
-// each shown and drawn until the X server has drawn it, so that the mark
-// of the cut text comes and goes and what it uncovers is drawn again.
-void show_cut_then_whole(benchmark::State& state) {
+// One iteration: an entry too wide for the display's size, then one that
+// fits, each shown and drawn until the X server has drawn it, so that the
+// label that draws the wide text smaller or cut comes and goes and what it
+// uncovers is drawn again.
+void show_wide_then_fitting(benchmark::State& state) {
     const std::string cut(static_cast<std::size_t>(state.range(0)), '7');
     const std::string whole = "7";
     for (auto _ : state) {
@@ -72,7 +73,7 @@ void show_cut_then_whole(benchmark::State& state) {
 BENCHMARK(add)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(show)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(show_and_redraw)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(show_cut_then_whole)->Arg(20)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(show_wide_then_fitting)->Arg(20)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
