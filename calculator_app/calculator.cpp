@@ -449,9 +449,10 @@ Calculator::Calculator() {
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
            "-font", display_font(display_points), "-padx", 18, "-pady", 20});
     build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
-    // A text too wide for the display is drawn cut by a label laid over it,
-    // one with every option of the display but the text, so that what shows
-    // of the text sits where the display would draw it.
+    // A text too wide for the display is drawn smaller or cut by a label
+    // laid over it, one with every option of the display but the text and
+    // its size, so that what shows of the text sits where the display would
+    // draw it.
     cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
     build({"label", cut_});
     if (copy_look(interp, display, cut_) != TCL_OK) throw StartFailure(first_line(interp));
@@ -535,8 +536,8 @@ void Calculator::fit() {
     const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
     const std::string_view text(bytes, static_cast<std::size_t>(length));
 
-    // The advances at each size asked for, their fonts held until the text
-    // is laid out.
+    // The advances at each size asked for, their fonts held while the text
+    // is fitted.
     std::map<int, Advances> sizes;
     const auto advance = [&](int points) -> Advances& {
         return sizes.try_emplace(points, interp, window, points, advances_[points]).first->second;
