@@ -491,7 +491,8 @@ private:
             "-" + digits(1) + "." + digits(16) + "e+" + digits(3),
             "-" + digits(1) + "." + digits(16) + "e-" + digits(3),
         };
-        return std::ranges::all_of(widest, [&](const std::string& text) { return fits(text, points); });
+        return std::ranges::all_of(widest,
+                                   [&](const std::string& text) { return fits(text, points); });
     }
 
     Tcl_Interp* interp_;
