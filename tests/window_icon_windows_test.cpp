@@ -54,7 +54,7 @@ TEST_F(CalculatorWindow, CarriesTheProgramsIcon) {
         reinterpret_cast<HWND>(std::stoull(tk({"wm", "frame", "."}), nullptr, 16));
     const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
     ASSERT_NE(icon, nullptr);
-    EXPECT_NE(icon, LoadIconW(nullptr, IDI_APPLICATION));
+    EXPECT_NE(icon, LoadIcon(nullptr, IDI_APPLICATION));
     const Image image = image_of(icon);
     EXPECT_EQ(image.width, GetSystemMetrics(SM_CXICON));
     EXPECT_EQ(image.height, GetSystemMetrics(SM_CYICON));
