@@ -17,6 +17,7 @@
 
 #include <tk.h>
 
+#include "calculator_app/window_icons.h"
 #include "evaluator/evaluator.h"
 
 TclRef::TclRef(Tcl_Obj* object) : object_(object) {
@@ -160,21 +161,31 @@ Word list(std::initializer_list<Word> items) {
 
 // Runs one command given as its words, none of them parsed as script, and
 // returns Tcl's completion code; the result is left in the interpreter.
-int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
+int run(Tcl_Interp* interp, std::span<const Word> words) {
     std::vector<Tcl_Obj*> objects;
     for (const Word& word : words) objects.push_back(word.get());
     return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(),
                         TCL_EVAL_GLOBAL);
 }
 
-// The first line of the interpreter's result: Tcl's start-up messages go on
-// to list every directory searched ("Can't find a usable tk.tcl in the
-// following directories: " and one line each), which the user needs not see.
-std::string first_line(Tcl_Interp* interp) {
-    std::string_view line = Tcl_GetStringResult(interp);
-    line = line.substr(0, line.find('\n'));
-    line = line.substr(0, line.find_last_not_of(": ") + 1);
-    return std::string(line);
+int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
+    return run(interp, std::span(words.begin(), words.size()));
+}
+
+// What the user is told when Tcl's or Tk's library scripts cannot be found
+// or run: Tcl's own message lists folders searched, which tells the user
+// nothing to do.
+constexpr std::string_view missing_library =
+    "its Tcl/Tk library is missing or damaged; reinstall Calculator";
+
+// The failure whose message is the interpreter's result: in one line, the
+// missing library's words or else the message's first line (Tk's, such as
+// "couldn't connect to display"), with the whole message as its detail.
+StartFailure start_failure(Tcl_Interp* interp, bool library) {
+    std::string message = Tcl_GetStringResult(interp);
+    std::string line(library ? missing_library : message.substr(0, message.find('\n')));
+    if (message == line) message.clear();
+    return StartFailure(line, std::move(message));
 }
 
 // Tk's library, loaded for what this window uses. Tk_Init runs a command
@@ -182,7 +193,7 @@ std::string first_line(Tcl_Interp* interp) {
 // search for tk.tcl; this one searches the same way but leaves out what
 // tk.tcl would load for widgets the window does not have. Each step leaves
 // Tcl's message in the interpreter when it fails.
-int load_tk_library(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+int load_tk_scripts(Tcl_Interp* interp) {
     // 1. tk.tcl, from the directory that Tk's own search finds (TK_LIBRARY,
     // the folders of Tcl's auto-load path, or lib/ beside the program's
     // folder), run as Tk runs it without a library directory: with
@@ -226,6 +237,15 @@ int load_tk_library(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     if (run(interp, {"file", "join", directory, "button.tcl"}) != TCL_OK) return TCL_ERROR;
     const Word script = TclRef(Tcl_GetObjResult(interp));
     return run(interp, {"source", "-encoding", "utf-8", script});
+}
+
+// The tkInit command: loads the library, and on failure sets the bool that
+// is its client data, which tells a missing library from Tk_Init's other
+// failures.
+int load_tk_library(ClientData failed, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    const int code = load_tk_scripts(interp);
+    if (code != TCL_OK) *static_cast<bool*>(failed) = true;
+    return code;
 }
 
 // The commands behind the keys. Each gets the Calculator as client data.
@@ -422,24 +442,45 @@ Calculator::Calculator() {
     Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
-    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, nullptr, nullptr);
-    const bool started = Tcl_Init(interp) == TCL_OK && Tk_Init(interp) == TCL_OK;
+    // Tcl_Init fails only for want of Tcl's library, Tk_Init for want of a
+    // display or of Tk's library.
+    bool library_failed = false;
+    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library_failed, nullptr);
+    const bool tcl_started = Tcl_Init(interp) == TCL_OK;
+    const bool started = tcl_started && Tk_Init(interp) == TCL_OK;
     Tcl_DeleteCommand(interp, "tkInit");
-    if (!started) throw StartFailure(first_line(interp));
+    if (!started) throw start_failure(interp, !tcl_started || library_failed);
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.
     Tcl_DeleteCommand(interp, "send");
 
-    const auto build = [interp](std::initializer_list<Word> words) {
-        if (run(interp, words) != TCL_OK) throw StartFailure(first_line(interp));
+    const auto build_words = [interp](std::span<const Word> words) {
+        if (run(interp, words) != TCL_OK) throw start_failure(interp, false);
+    };
+    const auto build = [&](std::initializer_list<Word> words) {
+        build_words(std::span(words.begin(), words.size()));
     };
 
-    // 2. A window of fixed size.
+    // 2. A window of fixed size, with its icon for the window manager where
+    // the program gives it one (window_icons.h). Tk keeps a copy of the
+    // images' pixels, so the images go at once.
     build({"wm", "title", ".", "Calculator"});
     build({"wm", "geometry", ".", "330x475"});
     build({"wm", "resizable", ".", 0, 0});
     build({".", "configure", "-bg", palette.window});
+    std::vector<Word> icon{"wm", "iconphoto", "."};
+    std::vector<Word> images{"image", "delete"};
+    for (const std::span<const unsigned char> png : window_icons()) {
+        build({"image", "create", "photo", "-format", "png", "-data",
+               TclRef(Tcl_NewByteArrayObj(png.data(), static_cast<int>(png.size())))});
+        icon.emplace_back(TclRef(Tcl_GetObjResult(interp)));
+        images.push_back(icon.back());
+    }
+    if (!window_icons().empty()) {
+        build_words(icon);
+        build_words(images);
+    }
 
     // 3. The entry starts empty, before any widget shows it.
     value.clear();
@@ -455,7 +496,7 @@ Calculator::Calculator() {
     // draw it.
     cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
     build({"label", cut_});
-    if (copy_look(interp, display, cut_) != TCL_OK) throw StartFailure(first_line(interp));
+    if (copy_look(interp, display, cut_) != TCL_OK) throw start_failure(interp, false);
     // A new size of the display is a new room for its text.
     Tk_CreateEventHandler(
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),

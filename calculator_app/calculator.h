@@ -9,16 +9,25 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
-// missing. what() is one line, fit to show the user.
+// missing or damaged. what() is one line, fit to show the user: what
+// happened and, where the user can mend it, how. detail() is the toolkit's
+// whole message, for standard error; empty where what() is all of it.
 class StartFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StartFailure(const std::string& line, std::string detail = {})
+        : std::runtime_error(line), detail_(std::move(detail)) {}
+
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 // A counted reference to a Tcl value; the value lives while one is held.
@@ -38,9 +47,9 @@ private:
 
 class Calculator {
 public:
-    // Builds the window with its display and keys. Throws StartFailure when
-    // Tcl or Tk cannot be initialised. The window is shown once the event
-    // loop runs.
+    // Builds the window with its display and keys, and gives it its icon.
+    // Throws StartFailure when Tcl or Tk cannot be initialised. The window
+    // is shown once the event loop runs.
     Calculator();
     Calculator(const Calculator&) = delete;
     Calculator& operator=(const Calculator&) = delete;

@@ -12,8 +12,13 @@
 
 namespace {
 
-void report(const std::string& line) {
+// Says why the program cannot start: the line to the user, and after it on
+// standard error the toolkit's whole message, if it says more.
+void report(const std::string& line, const std::string& detail) {
     std::fprintf(stderr, "%s\n", line.c_str());
+    if (!detail.empty()) {
+        std::fprintf(stderr, "%s%s", detail.c_str(), detail.ends_with('\n') ? "" : "\n");
+    }
 #ifdef _WIN32
     // A windowed program has no console: the user reads the line in a box.
     std::wstring text(MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0), L'\0');
@@ -29,7 +34,7 @@ int main() {
         Calculator calculator;
         calculator.mainloop();
     } catch (const StartFailure& failure) {
-        report(std::string("calculator: cannot start: ") + failure.what());
+        report(std::string("calculator: cannot start: ") + failure.what(), failure.detail());
         return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "tests/tk_support.h"
 
 #include <tk.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -146,6 +148,43 @@ TEST_F(CalculatorWindow, WindowManagerHintsAllowOneSize) {
     EXPECT_EQ(hints.min_height, 475);
     EXPECT_EQ(hints.max_width, 330);
     EXPECT_EQ(hints.max_height, 475);
+}
+
+// Window managers, task switchers and panels show the icon the window
+// carries: the drawings for 16, 32 and 48 pixels, as rows of ARGB pixels
+// after each one's width and height. Each has the operator keys' purple and
+// the signs' white, and its corners are clear.
+TEST_F(CalculatorWindow, CarriesItsIconAt16_32And48Pixels) {
+    tk({"update"});
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x_display(), wrapper(),
+                                 XInternAtom(x_display(), "_NET_WM_ICON", False), 0, 1 << 20,
+                                 False, XA_CARDINAL, &type, &format, &count, &left, &data),
+              Success);
+    const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
+    ASSERT_EQ(format, 32) << "no icon";
+    // Xlib hands 32-bit items over as longs.
+    const std::span<const long> values(reinterpret_cast<const long*>(data), count);
+    std::vector<std::string> sizes;
+    for (std::size_t at = 0; at + 2 <= values.size();) {
+        const auto width = static_cast<std::size_t>(values[at]);
+        const auto height = static_cast<std::size_t>(values[at + 1]);
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+        SCOPED_TRACE(sizes.back());
+        const std::span<const long> pixels = values.subspan(at + 2, width * height);
+        const auto has = [&](unsigned long argb) {
+            return std::ranges::any_of(pixels, [&](long p) { return (p & 0xffffffff) == argb; });
+        };
+        EXPECT_TRUE(has(0xff9b4be6)) << "no purple";
+        EXPECT_TRUE(has(0xffffffff)) << "no white";
+        for (std::size_t corner : {0UL, width - 1, width * (height - 1), width * height - 1})
+            EXPECT_EQ(pixels[corner] >> 24 & 0xff, 0) << "corner " << corner;
+        at += 2 + width * height;
+    }
+    EXPECT_EQ(sizes, (std::vector<std::string>{"16x16", "32x32", "48x48"}));
 }
 
 TEST_F(CalculatorWindow, PointerClicksOnTheKeysReachTheirActions) {
@@ -737,10 +776,11 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
 
 // Tk's library is found the standard way: through TK_LIBRARY, or in lib/
 // beside the folder that holds the program, but not relative to the working
-// directory; without one the program says so in one line. Each layout is
-// tried with the system's library hidden under an empty folder, mounted in a
-// mount namespace of the program's own.
-TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
+// directory. Without it, or without Tcl's, the program says in one line what
+// is wrong and what to do, and then gives Tcl's own message. Each layout is
+// tried with a library hidden under an empty folder, mounted in a mount
+// namespace of the program's own.
+TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysALibraryIsMissing) {
     namespace fs = std::filesystem;
     const std::string unshare = "/usr/bin/unshare";
     const std::string hide = R"(mount --bind "$1" "$2" && cd "$3" && shift 3 && exec env "$@")";
@@ -756,9 +796,10 @@ TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
     const pid_t probe = start_hiding(empty, empty, {"true"});
     if (probe <= 0 || exit_status(probe) != 0) GTEST_SKIP() << "no mount namespace here";
 
-    std::string library, version;
+    std::string tcl_library, library, version;
     {
         Calculator calculator;
+        tcl_library = tcl(calculator.interp(), {"info", "library"});
         library = tcl(calculator.interp(), {"set", "tk_library"});
         version = tcl(calculator.interp(), {"set", "tk_version"});
     }
@@ -770,24 +811,31 @@ TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
     fs::copy_file(CALCULATOR_PROGRAM, prefix / "bin" / "calculator");
     fs::copy(library, copy, fs::copy_options::recursive);
 
+    // Tk's library hidden unless said otherwise; `missing` names the script
+    // that Tcl's message says it cannot find, or is empty when the program
+    // starts.
     struct Layout {
         std::string_view name;
         std::vector<std::string> command;
         fs::path directory;
-        bool starts;
+        std::string_view missing;
+        std::string hidden = "";
     };
     const Layout layouts[] = {
-        {"none", {"TK_LIBRARY=" + empty.string(), CALCULATOR_PROGRAM}, empty, false},
-        {"TK_LIBRARY", {"TK_LIBRARY=" + copy.string(), CALCULATOR_PROGRAM}, empty, true},
-        {"lib/ beside bin/", {prefix / "bin" / "calculator"}, empty, true},
-        {"lib/ in the working directory", {CALCULATOR_PROGRAM}, prefix, false},
+        {"none", {"TK_LIBRARY=" + empty.string(), CALCULATOR_PROGRAM}, empty, "tk.tcl"},
+        {"TK_LIBRARY", {"TK_LIBRARY=" + copy.string(), CALCULATOR_PROGRAM}, empty, ""},
+        {"lib/ beside bin/", {prefix / "bin" / "calculator"}, empty, ""},
+        {"lib/ in the working directory", {CALCULATOR_PROGRAM}, prefix, "tk.tcl"},
+        {"no Tcl library", {CALCULATOR_PROGRAM}, empty, "init.tcl", tcl_library},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         const std::set<::Window> before = calculator_windows();
-        const pid_t pid = start_hiding(library, layout.directory, layout.command);
+        const pid_t pid =
+            start_hiding(layout.hidden.empty() ? library : layout.hidden, layout.directory,
+                         layout.command);
         ASSERT_GT(pid, 0);
-        if (layout.starts) {
+        if (layout.missing.empty()) {
             const ::Window window = new_calculator_window(before);
             ASSERT_NE(window, 0UL) << "no window titled Calculator; " << read("stderr");
             close(window);
@@ -795,8 +843,15 @@ TEST_F(Program, FindsTheTkLibraryTheStandardWayOrSaysItIsMissing) {
             EXPECT_EQ(read("stderr"), "");
         } else {
             EXPECT_EQ(exit_status(pid), 1);
-            EXPECT_EQ(read("stderr"), "calculator: cannot start: Can't find a usable tk.tcl in the "
-                                      "following directories\n");
+            const std::string message = read("stderr");
+            const std::string line =
+                "calculator: cannot start: its Tcl/Tk library is missing or damaged; reinstall "
+                "Calculator\n";
+            EXPECT_TRUE(message.starts_with(line)) << message;
+            EXPECT_TRUE(message.substr(line.size())
+                            .starts_with("Can't find a usable " + std::string(layout.missing) +
+                                         " in the following directories"))
+                << message;
         }
         EXPECT_EQ(read("stdout"), "");
     }

@@ -27,16 +27,21 @@ get_filename_component(work ${OUTFILE} DIRECTORY)
 file(WRITE ${work}/installed-files.nsh ${removal})
 
 # The licence page: the calculator's own licence, then what it ships with.
+# The page's box wraps lines at its own width, so each paragraph is one line
+# there: the licence's lines are joined within its paragraphs.
 file(READ ${LICENSE} license)
+string(STRIP "${license}" license)
+string(REPLACE "\n\n" "\r" license "${license}")
+string(REPLACE "\n" " " license "${license}")
+string(REPLACE "\r" "\n\n" license "${license}")
 file(WRITE ${work}/license-page.txt "${license}
-${APP_NAME} for Windows includes the following software, whose licences are
-installed in the folder licenses:
+
+${APP_NAME} for Windows includes the following software, whose licences are installed in the folder licenses:
 
 - Tcl and Tk 8.6 (BSD-style licence): licenses\\tcl8.6, licenses\\tk8.6
 - GNU MP, as the DLL libgmp-10.dll (GNU LGPL v3 or GNU GPL v2): licenses\\gmp
 - GNU MPFR, as the DLL libmpfr-6.dll (GNU LGPL v3): licenses\\mpfr4
-- the GCC runtime libraries (GNU GPL v3 with the GCC Runtime Library
-  Exception): licenses\\gcc-runtime
+- the GCC runtime libraries (GNU GPL v3 with the GCC Runtime Library Exception): licenses\\gcc-runtime
 - the mingw-w64 runtime, winpthreads included: licenses\\mingw-w64
 
 The two DLLs may be replaced with other builds of the same libraries.

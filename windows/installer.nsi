@@ -42,7 +42,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "${PROGRAM}"
 !insertmacro MUI_PAGE_WELCOME
-; Free licences ask for no agreement: the page informs, and Next goes on.
+; Free licences ask for no agreement: the page informs, and Next goes on;
+; its title and texts speak of licences, not of an agreement.
+!define MUI_PAGE_HEADER_TEXT "Licences"
+!define MUI_PAGE_HEADER_SUBTEXT "${APP_NAME} is free software. Its licence and those of the software it includes follow."
+!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the licences."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "The licences are also installed, in the folder licenses."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
