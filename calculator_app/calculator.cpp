@@ -17,6 +17,7 @@
 
 #include <tk.h>
 
+#include "calculator_app/density.h"
 #include "evaluator/evaluator.h"
 
 TclRef::TclRef(Tcl_Obj* object) : object_(object) {
@@ -115,6 +116,30 @@ constexpr Palette palette{
 
 // The typeface of the display and of the keys.
 constexpr std::string_view font_family = "Segoe UI";
+
+// The window's sizes: pixels as drawn at 96 dots per inch, next to fonts in
+// points. On a screen of another density each is scaled by the factor that
+// the fonts grow by (density::Scale), and so are the toolkit's defaults in
+// pixels that the window shows, named here by their options.
+struct Sizes {
+    int width, height;
+    int margin;                // around the display and the keypad
+    int display_gap;           // between the display and the keypad
+    int text_padx, text_pady;  // the display's room around its text
+    int key_gap;               // around each key
+};
+
+constexpr Sizes sizes{
+    .width = 330,
+    .height = 475,
+    .margin = 15,
+    .display_gap = 10,
+    .text_padx = 18,
+    .text_pady = 20,
+    .key_gap = 5,
+};
+constexpr std::string_view display_defaults[] = {"-borderwidth"};
+constexpr std::string_view key_defaults[] = {"-highlightthickness", "-padx", "-pady"};
 
 // The characters an entry may hold to be evaluated: those the keys insert,
 // and the parentheses and space of the expression language. Result texts
@@ -362,20 +387,50 @@ Calculator::Calculator() {
         if (run(interp, words) != TCL_OK) throw StartFailure(first_line(interp));
     };
 
-    // 2. A window of fixed size.
+    // 2. The screen's density, before any widget or font is made. It is read
+    // once per process, so that every window the process makes is alike:
+    // Tk's scaling, once set, is what the screen reports from then on.
+    static const density::Reading reading = density::read(Tk_MainWindow(interp));
+    const density::Scale px(reading.dpi);
+    // Points and pixels agree inside Tk too (fonts, and Tk's defaults in
+    // millimetres). Tk's own scaling already is the screen's density, and is
+    // left as it is at 96 dots per inch, where nothing changes.
+    if (px.scaled() || !reading.from_screen) {
+        build({"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
+    }
+    // The toolkit's defaults in pixels that show are scaled like the rest;
+    // one in other units follows Tk's scaling by itself.
+    const auto scale_defaults = [&](const Word& widget,
+                                    std::span<const std::string_view> options) {
+        if (!px.scaled()) return;
+        for (std::string_view option : options) {
+            build({widget, "cget", option});
+            int pixels = 0;
+            if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &pixels) == TCL_OK) {
+                build({widget, "configure", option, px(pixels)});
+            }
+        }
+    };
+
+    // 3. A window of fixed size.
+    const std::string size =
+        std::to_string(px(sizes.width)) + "x" + std::to_string(px(sizes.height));
     build({"wm", "title", ".", "Calculator"});
-    build({"wm", "geometry", ".", "330x475"});
+    build({"wm", "geometry", ".", size});
     build({"wm", "resizable", ".", 0, 0});
     build({".", "configure", "-bg", palette.window});
 
-    // 3. The entry starts empty, before any widget shows it.
+    // 4. The entry starts empty, before any widget shows it.
     value.clear();
 
-    // 4. The display, its text against the right edge.
+    // 5. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
-           "-font", list({font_family, 26}), "-padx", 18, "-pady", 20});
-    build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
+           "-font", list({font_family, 26}), "-padx", px(sizes.text_padx),
+           "-pady", px(sizes.text_pady)});
+    scale_defaults(display, display_defaults);
+    build({"pack", display, "-fill", "x", "-padx", px(sizes.margin),
+           "-pady", list({px(sizes.margin), px(sizes.display_gap)})});
     // A text too wide for the display is drawn cut by a label laid over it,
     // one with every option of the display but the text, so that what shows
     // of the text sits where the display would draw it.
@@ -391,12 +446,13 @@ Calculator::Calculator() {
         },
         this);
 
-    // 5. The keypad, taking the rest of the window.
+    // 6. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
     build({"frame", keypad, "-bg", palette.window});
-    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", 15, "-pady", list({0, 15})});
+    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(sizes.margin),
+           "-pady", list({0, px(sizes.margin)})});
 
-    // 6. The keys, each calling its action on this Calculator.
+    // 7. The keys, each calling its action on this Calculator.
     for (const Command& command : commands) {
         Tcl_CreateObjCommand(interp, command.name, command.procedure, this, nullptr);
     }
@@ -409,12 +465,14 @@ Calculator::Calculator() {
                "-fg", palette.text, "-activeforeground", palette.text,
                "-font", list({font_family, 15, "bold"}),
                "-bg", colours.background, "-activebackground", colours.under_pointer});
+        scale_defaults(button, key_defaults);
         build({"grid", button, "-row", cell / columns, "-column", cell % columns,
-               "-columnspan", key.span, "-sticky", "nsew", "-padx", 5, "-pady", 5});
+               "-columnspan", key.span, "-sticky", "nsew", "-padx", px(sizes.key_gap),
+               "-pady", px(sizes.key_gap)});
         cell += key.span;
     }
 
-    // 7. Equal shares of the keypad for every row and column.
+    // 8. Equal shares of the keypad for every row and column.
     for (int row = 0; row < rows; ++row) {
         build({"grid", "rowconfigure", keypad, row, "-weight", 1});
     }
@@ -422,7 +480,7 @@ Calculator::Calculator() {
         build({"grid", "columnconfigure", keypad, column, "-weight", 1});
     }
 
-    // 8. What a screen reader is told of the window.
+    // 9. What a screen reader is told of the window.
     std::vector<accessibility::Key> described;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         described.push_back({key_path(i), keys[i].spoken});
