@@ -14,7 +14,7 @@ set -euo pipefail
 program=${1:?usage: startup_profile.sh PROGRAM [RUNS]}
 runs=${2:-10}
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" "$0" "$@"
 fi
 command -v perf >/dev/null || { echo "startup_profile.sh: needs perf (linux-perf)" >&2; exit 69; }
 
