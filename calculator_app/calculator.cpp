@@ -387,14 +387,16 @@ Calculator::Calculator() {
         if (run(interp, words) != TCL_OK) throw StartFailure(first_line(interp));
     };
 
-    // 2. The screen's density, before any widget or font is made. It is read
-    // once per process, so that every window the process makes is alike:
-    // Tk's scaling, once set, is what the screen reports from then on.
+    // 2. A window of fixed size, its sizes fitted to the screen's density
+    // before any widget or font is made. The density is read once per
+    // process, so that every window the process makes is alike: Tk's
+    // scaling, once set, is what the screen reports from then on.
     static const density::Reading reading = density::read(Tk_MainWindow(interp));
     const density::Scale px(reading.dpi);
-    // Points and pixels agree inside Tk too (fonts, and Tk's defaults in
-    // millimetres). Tk's own scaling already is the screen's density, and is
-    // left as it is at 96 dots per inch, where nothing changes.
+    // Points and pixels agree inside Tk too (its fonts, and its defaults in
+    // millimetres): Tk's scaling is set to the density, unless that is the
+    // screen's own at 96 dots per inch, which Tk's scaling already follows
+    // and where nothing may change.
     if (px.scaled() || !reading.from_screen) {
         build({"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
     }
@@ -412,7 +414,6 @@ Calculator::Calculator() {
         }
     };
 
-    // 3. A window of fixed size.
     const std::string size =
         std::to_string(px(sizes.width)) + "x" + std::to_string(px(sizes.height));
     build({"wm", "title", ".", "Calculator"});
@@ -420,10 +421,10 @@ Calculator::Calculator() {
     build({"wm", "resizable", ".", 0, 0});
     build({".", "configure", "-bg", palette.window});
 
-    // 4. The entry starts empty, before any widget shows it.
+    // 3. The entry starts empty, before any widget shows it.
     value.clear();
 
-    // 5. The display, its text against the right edge.
+    // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
            "-font", list({font_family, 26}), "-padx", px(sizes.text_padx),
@@ -446,13 +447,13 @@ Calculator::Calculator() {
         },
         this);
 
-    // 6. The keypad, taking the rest of the window.
+    // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
     build({"frame", keypad, "-bg", palette.window});
     build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(sizes.margin),
            "-pady", list({0, px(sizes.margin)})});
 
-    // 7. The keys, each calling its action on this Calculator.
+    // 6. The keys, each calling its action on this Calculator.
     for (const Command& command : commands) {
         Tcl_CreateObjCommand(interp, command.name, command.procedure, this, nullptr);
     }
@@ -472,7 +473,7 @@ Calculator::Calculator() {
         cell += key.span;
     }
 
-    // 8. Equal shares of the keypad for every row and column.
+    // 7. Equal shares of the keypad for every row and column.
     for (int row = 0; row < rows; ++row) {
         build({"grid", "rowconfigure", keypad, row, "-weight", 1});
     }
@@ -480,7 +481,7 @@ Calculator::Calculator() {
         build({"grid", "columnconfigure", keypad, column, "-weight", 1});
     }
 
-    // 9. What a screen reader is told of the window.
+    // 8. What a screen reader is told of the window.
     std::vector<accessibility::Key> described;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         described.push_back({key_path(i), keys[i].spoken});
