@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         for (int column = 0; column < std::stoi(size.at(0)); ++column)
             std::cout << ' ' << cell(column, 0).at(2);
         std::cout << "\nrows";
-        for (int row = 0; row < std::stoi(size.at(1)); ++row) std::cout << ' ' << cell(0, row).at(3);
+        for (int row = 0; row < std::stoi(size.at(1)); ++row)
+            std::cout << ' ' << cell(0, row).at(3);
         std::cout << "\npoints " << tk(interp, {"winfo", "fpixels", ".", "1p"}) << '\n';
 
         // 1 ÷ 3 =, pressed by the keys' labels. A text too wide for the
