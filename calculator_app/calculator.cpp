@@ -117,11 +117,12 @@ constexpr Palette palette{
 // The typeface of the display and of the keys.
 constexpr std::string_view font_family = "Segoe UI";
 
-// The window's sizes: pixels as drawn at 96 dots per inch, next to fonts in
-// points. On a screen of another density each is scaled by the factor that
-// the fonts grow by (density::Scale), and so are the toolkit's defaults in
-// pixels that the window shows, named here by their options.
-struct Sizes {
+// The window's layout: its sizes in pixels as drawn at 96 dots per inch,
+// next to fonts in points. On a screen of another density each is scaled by
+// the factor that the fonts grow by (density::Scale), and so are the
+// toolkit's defaults in pixels that the window shows, named here by their
+// options.
+struct Layout {
     int width, height;
     int margin;                // around the display and the keypad
     int display_gap;           // between the display and the keypad
@@ -129,7 +130,7 @@ struct Sizes {
     int key_gap;               // around each key
 };
 
-constexpr Sizes sizes{
+constexpr Layout layout{
     .width = 330,
     .height = 475,
     .margin = 15,
@@ -415,7 +416,7 @@ Calculator::Calculator() {
     };
 
     const std::string size =
-        std::to_string(px(sizes.width)) + "x" + std::to_string(px(sizes.height));
+        std::to_string(px(layout.width)) + "x" + std::to_string(px(layout.height));
     build({"wm", "title", ".", "Calculator"});
     build({"wm", "geometry", ".", size});
     build({"wm", "resizable", ".", 0, 0});
@@ -427,11 +428,11 @@ Calculator::Calculator() {
     // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
-           "-font", list({font_family, 26}), "-padx", px(sizes.text_padx),
-           "-pady", px(sizes.text_pady)});
+           "-font", list({font_family, 26}), "-padx", px(layout.text_padx),
+           "-pady", px(layout.text_pady)});
     scale_defaults(display, display_defaults);
-    build({"pack", display, "-fill", "x", "-padx", px(sizes.margin),
-           "-pady", list({px(sizes.margin), px(sizes.display_gap)})});
+    build({"pack", display, "-fill", "x", "-padx", px(layout.margin),
+           "-pady", list({px(layout.margin), px(layout.display_gap)})});
     // A text too wide for the display is drawn cut by a label laid over it,
     // one with every option of the display but the text, so that what shows
     // of the text sits where the display would draw it.
@@ -450,8 +451,8 @@ Calculator::Calculator() {
     // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
     build({"frame", keypad, "-bg", palette.window});
-    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(sizes.margin),
-           "-pady", list({0, px(sizes.margin)})});
+    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(layout.margin),
+           "-pady", list({0, px(layout.margin)})});
 
     // 6. The keys, each calling its action on this Calculator.
     for (const Command& command : commands) {
@@ -468,8 +469,8 @@ Calculator::Calculator() {
                "-bg", colours.background, "-activebackground", colours.under_pointer});
         scale_defaults(button, key_defaults);
         build({"grid", button, "-row", cell / columns, "-column", cell % columns,
-               "-columnspan", key.span, "-sticky", "nsew", "-padx", px(sizes.key_gap),
-               "-pady", px(sizes.key_gap)});
+               "-columnspan", key.span, "-sticky", "nsew", "-padx", px(layout.key_gap),
+               "-pady", px(layout.key_gap)});
         cell += key.span;
     }
 
