@@ -14,7 +14,7 @@ set -euo pipefail
 program=${1:?usage: startup_profile.sh PROGRAM [RUNS]}
 runs=${2:-10}
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" "$0" "$@"
 fi
 command -v perf >/dev/null || { echo "startup_profile.sh: needs perf (linux-perf)" >&2; exit 69; }
 
@@ -34,7 +34,7 @@ done | awk -F'\t' -v runs="$runs" '
     BEGIN {
         n = split("_dl_start|main|Calculator::Calculator|Tcl_CreateInterp|TkpOpenDisplay|" \
                   "XOpenDisplay|_XimLocalOpenIM|(anonymous namespace)::load_tk_library|" \
-                  "Tk_AllocFontFromObj|Tk_MainLoop", order, "|")
+                  "density::read|Tk_AllocFontFromObj|Tk_MainLoop", order, "|")
         name["_dl_start"] = "shared libraries loaded and linked, before main"
         name["main"] = "main"
         name["Calculator::Calculator"] = "  Calculator(): the toolkit and the window"
@@ -43,6 +43,7 @@ done | awk -F'\t' -v runs="$runs" '
         name["XOpenDisplay"] = "      the connection itself"
         name["_XimLocalOpenIM"] = "      the input method: Xlib reads the compose table"
         name["(anonymous namespace)::load_tk_library"] = "    Tk library scripts: tk.tcl, button.tcl"
+        name["density::read"] = "    the density of the screen: Xft.dpi, or its size"
         name["Tk_AllocFontFromObj"] = "    fonts: fontconfig set-up and matching, Xft"
         name["Tk_MainLoop"] = "  event loop to the mapped window: layout, drawing"
     }

@@ -17,6 +17,7 @@
 
 #include <tk.h>
 
+#include "calculator_app/density.h"
 #include "calculator_app/window_icons.h"
 #include "evaluator/evaluator.h"
 
@@ -120,6 +121,31 @@ constexpr std::string_view font_family = "Segoe UI";
 // The size of the display's text in points; a text too wide for the
 // display at this size is drawn smaller.
 constexpr int display_points = 26;
+
+// The window's layout: its sizes in pixels as drawn at 96 dots per inch,
+// next to fonts in points. On a screen of another density each is scaled by
+// the factor that the fonts grow by (density::Scale), and so are the
+// toolkit's defaults in pixels that the window shows, named here by their
+// options.
+struct Layout {
+    int width, height;
+    int margin;                // around the display and the keypad
+    int display_gap;           // between the display and the keypad
+    int text_padx, text_pady;  // the display's room around its text
+    int key_gap;               // around each key
+};
+
+constexpr Layout layout{
+    .width = 330,
+    .height = 475,
+    .margin = 15,
+    .display_gap = 10,
+    .text_padx = 18,
+    .text_pady = 20,
+    .key_gap = 5,
+};
+constexpr std::string_view display_defaults[] = {"-borderwidth"};
+constexpr std::string_view key_defaults[] = {"-highlightthickness", "-padx", "-pady"};
 
 // The characters an entry may hold to be evaluated: those the keys insert,
 // and the parentheses and space of the expression language. Result texts
@@ -462,13 +488,41 @@ Calculator::Calculator() {
         build_words(std::span(words.begin(), words.size()));
     };
 
-    // 2. A window of fixed size, with its icon for the window manager where
-    // the program gives it one (window_icons.h). Tk keeps a copy of the
-    // images' pixels, so the images go at once.
+    // 2. A window of fixed size, its sizes fitted to the screen's density
+    // before any widget or font is made, with its icon for the window
+    // manager where the program gives it one (window_icons.h). The density
+    // is read once per process, so that every window the process makes is
+    // alike: Tk's scaling, once set, is what the screen reports from then on.
+    static const density::Reading reading = density::read(Tk_MainWindow(interp));
+    const density::Scale px(reading.dpi);
+    // Points and pixels agree inside Tk too (its fonts, and its defaults in
+    // millimetres): Tk's scaling is set to the density, unless that is the
+    // screen's own at 96 dots per inch, which Tk's scaling already follows
+    // and where nothing may change.
+    if (px.scaled() || !reading.from_screen) {
+        build({"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
+    }
+    // The toolkit's defaults in pixels that show are scaled like the rest;
+    // one in other units follows Tk's scaling by itself.
+    const auto scale_defaults = [&](const Word& widget,
+                                    std::span<const std::string_view> options) {
+        if (!px.scaled()) return;
+        for (std::string_view option : options) {
+            build({widget, "cget", option});
+            int pixels = 0;
+            if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &pixels) == TCL_OK) {
+                build({widget, "configure", option, px(pixels)});
+            }
+        }
+    };
+
+    const std::string size =
+        std::to_string(px(layout.width)) + "x" + std::to_string(px(layout.height));
     build({"wm", "title", ".", "Calculator"});
-    build({"wm", "geometry", ".", "330x475"});
+    build({"wm", "geometry", ".", size});
     build({"wm", "resizable", ".", 0, 0});
     build({".", "configure", "-bg", palette.window});
+    // Tk keeps a copy of the icon images' pixels, so the images go at once.
     std::vector<Word> icon{"wm", "iconphoto", "."};
     std::vector<Word> images{"image", "delete"};
     for (const std::span<const unsigned char> png : window_icons()) {
@@ -488,8 +542,11 @@ Calculator::Calculator() {
     // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
     build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
-           "-font", display_font(display_points), "-padx", 18, "-pady", 20});
-    build({"pack", display, "-fill", "x", "-padx", 15, "-pady", list({15, 10})});
+           "-font", display_font(display_points), "-padx", px(layout.text_padx),
+           "-pady", px(layout.text_pady)});
+    scale_defaults(display, display_defaults);
+    build({"pack", display, "-fill", "x", "-padx", px(layout.margin),
+           "-pady", list({px(layout.margin), px(layout.display_gap)})});
     // A text too wide for the display is drawn smaller or cut by a label
     // laid over it, one with every option of the display but the text and
     // its size, so that what shows of the text sits where the display would
@@ -509,7 +566,8 @@ Calculator::Calculator() {
     // 5. The keypad, taking the rest of the window.
     const Word keypad = ".keypad";
     build({"frame", keypad, "-bg", palette.window});
-    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", 15, "-pady", list({0, 15})});
+    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(layout.margin),
+           "-pady", list({0, px(layout.margin)})});
 
     // 6. The keys, each calling its action on this Calculator.
     for (const Command& command : commands) {
@@ -524,8 +582,10 @@ Calculator::Calculator() {
                "-fg", palette.text, "-activeforeground", palette.text,
                "-font", list({font_family, 15, "bold"}),
                "-bg", colours.background, "-activebackground", colours.under_pointer});
+        scale_defaults(button, key_defaults);
         build({"grid", button, "-row", cell / columns, "-column", cell % columns,
-               "-columnspan", key.span, "-sticky", "nsew", "-padx", 5, "-pady", 5});
+               "-columnspan", key.span, "-sticky", "nsew", "-padx", px(layout.key_gap),
+               "-pady", px(layout.key_gap)});
         cell += key.span;
     }
 

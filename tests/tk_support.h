@@ -47,9 +47,9 @@ inline constexpr KeyFacts kKeypad[] = {
     {"=", '\0', 4, 1, 2, true},
 };
 
-// Runs one Tcl command given as its words and returns its result; a
-// command that fails fails the test.
-inline std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+// Runs one Tcl command given as its words and returns Tcl's completion
+// code; the result is left in the interpreter.
+inline int run(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
     std::vector<Tcl_Obj*> objects;
     for (std::string_view word : words) {
         objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
@@ -58,7 +58,13 @@ inline std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_vie
     const int code =
         Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
     for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
-    EXPECT_EQ(code, TCL_OK) << Tcl_GetStringResult(interp);
+    return code;
+}
+
+// Runs one Tcl command given as its words and returns its result; a
+// command that fails fails the test.
+inline std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+    EXPECT_EQ(run(interp, words), TCL_OK) << Tcl_GetStringResult(interp);
     return Tcl_GetStringResult(interp);
 }
 

@@ -1,0 +1,156 @@
+// The window at screens of other densities: each case gets an X server of
+// its own, of the screen's density and with or without the Xft.dpi resource
+// that desktops set for the user's scale, and the window built on it is
+// measured (window_measures) against the window at 96 dots per inch.
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/processes.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Generous: the waits poll and end as soon as the state is reached.
+constexpr auto patience = 30s;
+
+// The lines of window_measures: each measure's name and figures.
+using Measures = std::map<std::string, std::vector<double>>;
+
+Measures parse(const std::string& text) {
+    Measures measures;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        for (double figure; words >> figure;) measures[name].push_back(figure);
+    }
+    return measures;
+}
+
+// Screen, Xft.dpi (0 for none), and the window's size that follows.
+struct Case {
+    int screen_dpi;
+    int xft_dpi;
+    int width, height;
+};
+
+// The first case is the window at 96 dots per inch, as it has always been;
+// each other is measured against it, scaled by the density the fonts use.
+constexpr Case cases[] = {
+    {96, 0, 330, 475},    {96, 120, 413, 594},  {96, 144, 495, 713},  {96, 192, 660, 950},
+    {96, 288, 990, 1425}, {192, 0, 660, 950},   {192, 96, 330, 475},
+};
+
+class Density : public ::testing::Test {
+protected:
+    // Starts an X server whose screen has `dpi` dots per inch and, when
+    // xft_dpi is not 0, the resource Xft.dpi; runs window_measures on it.
+    // The screen's 960 rows are a whole number of millimetres at 96 and at
+    // 192 dots per inch, so that its density is exact.
+    std::optional<std::string> measure(int dpi, int xft_dpi) {
+        const pid_t server = processes.start(
+            "/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x960x24", "-dpi",
+                              std::to_string(dpi), "-nolisten", "tcp", "-noreset"});
+        if (server <= 0) return std::nullopt;
+        const auto stop = [&] {
+            kill(server, SIGTERM);
+            processes.exit_status(server, patience);
+        };
+        // Xvfb writes the display's number once it accepts connections.
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while ((number = processes.read("stdout")).find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        const std::string display = ":" + number.substr(0, number.find('\n'));
+        std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()), XCloseDisplay);
+        if (!x) {
+            ADD_FAILURE() << "no X server at " << display << ": " << processes.read("stderr");
+            stop();
+            return std::nullopt;
+        }
+        if (xft_dpi != 0) {
+            const std::string resources = "Xft.dpi:\t" + std::to_string(xft_dpi) + "\n";
+            XChangeProperty(x.get(), DefaultRootWindow(x.get()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources.data()),
+                            static_cast<int>(resources.size()));
+            XSync(x.get(), False);
+        }
+        const pid_t program = processes.start(WINDOW_MEASURES, {display});
+        const std::optional<int> status = processes.exit_status(program, patience);
+        const std::string output = processes.read("stdout");
+        EXPECT_EQ(status, 0) << processes.read("stderr");
+        x.reset();
+        stop();
+        if (status != 0) return std::nullopt;
+        return output;
+    }
+
+    tk_support::Processes processes;
+};
+
+// Every pixel size follows the fonts' density by the same factor: the
+// window's size exactly (each size rounded half up), the display and the
+// keypad's columns and rows the factor times their size at 96 dots per inch
+// to a pixel and a half at that size (font heights do not scale exactly),
+// the rows equal, and the display shows as many digits of 1 ÷ 3 as at 96.
+TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
+    std::optional<Measures> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << c.screen_dpi << " dpi, Xft.dpi "
+                                        << (c.xft_dpi ? std::to_string(c.xft_dpi) : "none"));
+        const std::optional<std::string> output = measure(c.screen_dpi, c.xft_dpi);
+        ASSERT_TRUE(output);
+        SCOPED_TRACE(*output);
+        Measures m = parse(*output);
+        if (!reference) reference = m;
+        const Measures& base = *reference;
+        const double factor = (c.xft_dpi ? c.xft_dpi : c.screen_dpi) / 96.0;
+        // Within a pixel and a half at 96 dots per inch, scaled.
+        const auto near = [&](const char* name, std::size_t i) {
+            ASSERT_GT(m[name].size(), i) << name;
+            EXPECT_NEAR(m[name][i], factor * base.at(name).at(i), 1.5 * factor) << name << " " << i;
+        };
+
+        EXPECT_EQ(m["window"], (std::vector<double>{double(c.width), double(c.height)}));
+        for (std::size_t i = 0; i < 4; ++i) near("display", i);
+        // A toolkit default of one pixel becomes two at 1.5 times.
+        EXPECT_EQ(m["border"].at(0), std::floor(factor * base.at("border").at(0) + 0.5));
+        EXPECT_EQ(m["ring"].at(0), std::floor(factor * base.at("ring").at(0) + 0.5));
+        EXPECT_EQ(m["columns"].size(), base.at("columns").size());
+        for (std::size_t i = 0; i < base.at("columns").size(); ++i) near("columns", i);
+        EXPECT_EQ(m["rows"].size(), base.at("rows").size());
+        for (std::size_t i = 0; i < base.at("rows").size(); ++i) {
+            near("rows", i);
+            EXPECT_NEAR(m["rows"].at(i), m["rows"].at(0), 1) << "row " << i;
+        }
+        // Points and pixels agree inside Tk as in the fonts.
+        EXPECT_NEAR(m["points"].at(0), factor * 96 / 72, 0.01);
+        EXPECT_NEAR(m["digits"].at(0), base.at("digits").at(0), 1);
+    }
+    // The measures compare the proportions, not equal columns: at 96 dots
+    // per inch the keys' labels make them unequal.
+    EXPECT_NE(reference->at("columns").front(), reference->at("columns").back());
+}
+
+}  // namespace
