@@ -22,6 +22,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
@@ -178,8 +179,8 @@ public:
         VariantInit(&standard);
         LONG state = 0;
         if (SUCCEEDED(standard_->get_accState(child, &standard)) && standard.vt == VT_I4) {
-            state = standard.lVal & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN |
-                                     STATE_SYSTEM_UNAVAILABLE);
+            state = standard.lVal &
+                    (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN | STATE_SYSTEM_UNAVAILABLE);
         }
         if (kind_ == Kind::display) {
             state |= STATE_SYSTEM_READONLY;
@@ -341,7 +342,8 @@ public:
     ~Msaa() override {
         Tk_DeleteGenericHandler(on_any_event, this);
         for (Element& element : elements_) {
-            if (element.window) Tk_DeleteEventHandler(element.window, watched, on_window_event, &element);
+            if (element.window)
+                Tk_DeleteEventHandler(element.window, watched, on_window_event, &element);
             detach(element);
         }
         if (com_ && SUCCEEDED(*com_)) CoUninitialize();
@@ -364,10 +366,10 @@ private:
         Msaa* layer;
         std::string path;
         Kind kind;
-        std::wstring name;  // a key's spoken name
-        Tk_Window window;   // null once destroyed
-        HWND hwnd = nullptr;          // while subclassed
-        Object* object = nullptr;     // made when first asked for
+        std::wstring name;         // a key's spoken name
+        Tk_Window window;          // null once destroyed
+        HWND hwnd = nullptr;       // while subclassed
+        Object* object = nullptr;  // made when first asked for
     };
 
     static constexpr unsigned long watched = StructureNotifyMask | FocusChangeMask;
@@ -441,32 +443,45 @@ private:
         if (hwnd && SetWindowSubclass(hwnd, on_message, 0, reinterpret_cast<DWORD_PTR>(&element))) {
             element.hwnd = hwnd;
         }
-        for (Tk_Window parent = Tk_Parent(element.window); parent; parent = Tk_Parent(parent)) {
-            restack(parent);
-            if (Tk_IsTopLevel(parent)) break;
+        if (std::ranges::all_of(elements_, [](const Element& each) { return each.hwnd; })) {
+            restack();
         }
     }
 
     // Readers present a window's children in the system's stacking order,
     // from the top, while Tk stacks each new window over its older
-    // siblings: the keys would be read from "=" back to "AC", the keypad
-    // before the display. So the children of the windows around an element
-    // are stacked in the order Tk made them, the oldest on top. None of
-    // them overlap, so nothing is drawn differently.
-    void restack(Tk_Window parent) {
-        if (run("winfo", "children", Tk_PathName(parent)) != TCL_OK) return;
-        Tcl_Obj* const children = Tcl_GetObjResult(interp_);
-        Tcl_IncrRefCount(children);
-        int count = 0;
-        Tcl_Obj** items = nullptr;
-        Tcl_ListObjGetElements(nullptr, children, &count, &items);
-        for (int i = 0; i < count; ++i) {
-            const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(items[i]), parent);
-            if (!child || Tk_WindowId(child) == None) continue;
-            SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    // siblings: the keys would be read from "=" back to "AC", and the
+    // keypad before the display. So once all the elements' windows are
+    // made, the children of every window around them are stacked in the
+    // order Tk made them, the oldest on top. None of them overlap, so
+    // nothing is drawn differently.
+    void restack() {
+        std::vector<Tk_Window> around;
+        for (const Element& element : elements_) {
+            for (Tk_Window parent = Tk_Parent(element.window); parent; parent = Tk_Parent(parent)) {
+                if (std::ranges::find(around, parent) == around.end()) around.push_back(parent);
+                if (Tk_IsTopLevel(parent)) break;
+            }
         }
-        Tcl_DecrRefCount(children);
+        // Called from Tk's handling of an event: whatever script runs
+        // meanwhile keeps its result.
+        Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
+        for (Tk_Window parent : around) {
+            if (run("winfo", "children", Tk_PathName(parent)) != TCL_OK) continue;
+            Tcl_Obj* const children = Tcl_GetObjResult(interp_);
+            Tcl_IncrRefCount(children);
+            int count = 0;
+            Tcl_Obj** items = nullptr;
+            Tcl_ListObjGetElements(nullptr, children, &count, &items);
+            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
+                const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(item), parent);
+                if (!child || Tk_WindowId(child) == None) continue;
+                SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+            }
+            Tcl_DecrRefCount(children);
+        }
+        Tcl_RestoreInterpState(interp_, state);
     }
 
     void detach(Element& element) {
@@ -531,7 +546,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys) {
+std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
+                             std::span<const Key> keys) {
     return std::make_unique<Msaa>(interp, display, keys);
 }
 

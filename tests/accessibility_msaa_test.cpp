@@ -10,8 +10,9 @@
 #include <oleacc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,7 +130,8 @@ constexpr Sequence sequences[] = {
     {"5 − AC", "0"},
     {"2 + . 5 =", "2.5"},
     // Far wider than the display, which shows its end behind an ellipsis.
-    {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 + 1", "123456789012345678901234567890+1"},
+    {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 + 1",
+     "123456789012345678901234567890+1"},
 };
 
 TEST_F(Accessibility, KeySequencesReadBackWhole) {

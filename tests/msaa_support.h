@@ -7,16 +7,21 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace msaa_support {
 
 // The spoken names of the keys in keypad order, as a reader says them.
 inline constexpr std::string_view kSpokenNames[] = {
-    "all clear", "backspace", "divide", "times", "7", "8", "9", "minus", "4",
-    "5",         "6",         "plus",   "1",     "2", "3", "point", "0", "equals",
+    "all clear", "backspace", "divide", "times",  // row 1
+    "7",         "8",         "9",      "minus",  // row 2
+    "4",         "5",         "6",      "plus",   // row 3
+    "1",         "2",         "3",      "point",  // row 4
+    "0",         "equals",                        // row 5
 };
 
 // A counted COM reference, released at the end of its scope.
@@ -65,8 +70,12 @@ inline std::string text(IAccessible* object,
     return result;
 }
 
-inline std::string name(IAccessible* object) { return text(object, &IAccessible::get_accName); }
-inline std::string value(IAccessible* object) { return text(object, &IAccessible::get_accValue); }
+inline std::string name(IAccessible* object) {
+    return text(object, &IAccessible::get_accName);
+}
+inline std::string value(IAccessible* object) {
+    return text(object, &IAccessible::get_accValue);
+}
 inline std::string action(IAccessible* object) {
     return text(object, &IAccessible::get_accDefaultAction);
 }
@@ -83,8 +92,12 @@ inline long number(IAccessible* object,
     return result.lVal;
 }
 
-inline long role(IAccessible* object) { return number(object, &IAccessible::get_accRole); }
-inline long state(IAccessible* object) { return number(object, &IAccessible::get_accState); }
+inline long role(IAccessible* object) {
+    return number(object, &IAccessible::get_accRole);
+}
+inline long state(IAccessible* object) {
+    return number(object, &IAccessible::get_accState);
+}
 
 inline HRESULT press(IAccessible* object) {
     VARIANT self;

@@ -43,12 +43,17 @@ int probe() {
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string name = msaa_support::name(keys[i].get());
-        if (name != msaa_support::kSpokenNames[i]) return fail("key " + std::to_string(i) + " is named \"" + name + "\"");
-        if (msaa_support::action(keys[i].get()) != "Press") return fail("key \"" + name + "\" has no action Press");
+        if (name != msaa_support::kSpokenNames[i]) {
+            return fail("key " + std::to_string(i) + " is named \"" + name + "\"");
+        }
+        if (msaa_support::action(keys[i].get()) != "Press") {
+            return fail("key \"" + name + "\" has no action Press");
+        }
     }
     if (!display.get()) return fail("no static text");
-    std::printf("screen reader: 18 keys named as spoken, each with the action Press; the display reads \"%s\"\n",
-                msaa_support::name(display.get()).c_str());
+    const std::string shown = msaa_support::name(display.get());
+    std::printf("screen reader: 18 keys named as spoken, each with the action Press\n");
+    std::printf("screen reader: the display reads \"%s\"\n", shown.c_str());
 
     // 2. AC 1 ÷ 3 =, pressed by their actions; the presses run in the
     // program in their order, soon after.
@@ -63,10 +68,12 @@ int probe() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string read;
     while ((read = msaa_support::name(display.get())) != quotient) {
-        if (std::chrono::steady_clock::now() > deadline) return fail("the display reads \"" + read + "\" after AC 1 ÷ 3 =");
+        if (std::chrono::steady_clock::now() > deadline) {
+            return fail("the display reads \"" + read + "\" after AC 1 ÷ 3 =");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    std::printf("screen reader: after AC 1 \xC3\xB7 3 = the display reads \"%s\"\n", read.c_str());
+    std::printf("screen reader: after AC 1 ÷ 3 = the display reads \"%s\"\n", read.c_str());
     return 0;
 }
 
