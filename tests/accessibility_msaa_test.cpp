@@ -1,0 +1,264 @@
+// The window as a screen reader on Windows finds it, through Microsoft
+// Active Accessibility: the real Calculator in this process, its elements
+// found from the top-level window with AccessibleObjectFromWindow and
+// AccessibleChildren, its keys pressed with accDoDefaultAction, and the
+// events a reader listens to caught with SetWinEventHook. The system's own
+// objects for Tk's windows have no names, roles or actions of keys, so only
+// the program's layer can pass. Calls here come on the window's own thread;
+// the installer test queries the installed program from another process.
+#include <windows.h>
+#include <oleacc.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calculator_app/calculator.h"
+#include "tests/msaa_support.h"
+#include "tests/tk_support.h"
+
+namespace {
+
+using msaa_support::kSpokenNames;
+using msaa_support::Ref;
+using tk_support::tcl;
+
+// A window's handle from Tk's hexadecimal form of it.
+HWND handle(const std::string& id) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(id, nullptr, 16)));
+}
+
+// COM on the test's thread, as a reader has it on its own.
+class ComThread {
+public:
+    ComThread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComThread() { CoUninitialize(); }
+    ComThread(const ComThread&) = delete;
+    ComThread& operator=(const ComThread&) = delete;
+};
+
+// The window mapped and read through the layer.
+class Reader {
+public:
+    explicit Reader(Calculator& calculator) : interp_(calculator.interp()) {
+        tcl(interp_, {"update"});
+        display_path_ = Tcl_GetString(calculator.display.get());
+    }
+
+    // The top-level window a reader starts from.
+    HWND top() { return handle(tcl(interp_, {"wm", "frame", "."})); }
+
+    // The window of a Tk widget.
+    HWND window(std::string_view path) { return handle(tcl(interp_, {"winfo", "id", path})); }
+
+    Ref<IAccessible> key(std::string_view label) {
+        return msaa_support::client_of(window(tk_support::key_path(interp_, label)));
+    }
+    Ref<IAccessible> display() { return msaa_support::client_of(window(display_path_)); }
+
+    // Lets the program handle what is pending: the presses posted to its
+    // keys, the redrawing they cause.
+    void settle() { tcl(interp_, {"update"}); }
+
+    // Handles the program's events until `done` holds or a generous deadline
+    // passes; whether it held.
+    bool settle_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            }
+        }
+        return true;
+    }
+
+private:
+    Tcl_Interp* interp_;
+    std::string display_path_;
+};
+
+class Accessibility : public tk_support::WindowTest {
+protected:
+    ComThread com;
+    Reader reader{calculator};
+};
+
+// From the top-level window a reader finds the display, static text named
+// by its text, and then the 18 keys in keypad order, each a push button with
+// its spoken name and the one action "Press".
+TEST_F(Accessibility, TopWindowLeadsToTheDisplayAndEveryKeyInOrder) {
+    std::vector<std::string> read;
+    for (const Ref<IAccessible>& element : msaa_support::elements_of(reader.top())) {
+        const long role = msaa_support::role(element.get());
+        if (role == ROLE_SYSTEM_PUSHBUTTON) {
+            read.push_back(msaa_support::name(element.get()));
+            EXPECT_EQ(msaa_support::action(element.get()), "Press") << read.back();
+            EXPECT_TRUE(msaa_support::state(element.get()) & STATE_SYSTEM_FOCUSABLE);
+        } else if (role == ROLE_SYSTEM_STATICTEXT) {
+            read.push_back(msaa_support::name(element.get()));
+            EXPECT_EQ(msaa_support::value(element.get()), "0");
+            EXPECT_EQ(msaa_support::action(element.get()), "");
+            EXPECT_TRUE(msaa_support::state(element.get()) & STATE_SYSTEM_READONLY);
+        }
+    }
+    std::vector<std::string> expected{"0"};
+    expected.insert(expected.end(), std::begin(kSpokenNames), std::end(kSpokenNames));
+    EXPECT_EQ(read, expected);
+}
+
+// Keys pressed by a reader from the start, and the display's name (and
+// value) after them: the whole text, however little of it shows.
+struct Sequence {
+    std::string_view keys;
+    std::string_view read;
+};
+
+constexpr Sequence sequences[] = {
+    {"7 × 8", "7*8"},
+    {"1 ÷ 3 =", "0.3333333333333333"},
+    {"7 ÷ 0 =", "Error"},
+    {"= 9", "9"},
+    {"9 =", "9"},
+    {"1 2 ⌫", "1"},
+    {"5 − AC", "0"},
+    {"2 + . 5 =", "2.5"},
+    // Far wider than the display, which shows its end behind an ellipsis.
+    {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 + 1",
+     "123456789012345678901234567890+1"},
+};
+
+TEST_F(Accessibility, KeySequencesReadBackWhole) {
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.keys);
+        // Each from a display showing "0", by way of "Error".
+        for (std::string_view label : {"=", "AC"}) {
+            ASSERT_EQ(msaa_support::press(reader.key(label).get()), S_OK);
+        }
+        for (std::string_view label : tk_support::words_of(sequence.keys)) {
+            ASSERT_EQ(msaa_support::press(reader.key(label).get()), S_OK) << label;
+        }
+        // The presses wait for the program's thread to handle them.
+        reader.settle();
+        const Ref<IAccessible> display = reader.display();
+        EXPECT_EQ(msaa_support::name(display.get()), sequence.read);
+        EXPECT_EQ(msaa_support::value(display.get()), sequence.read);
+    }
+}
+
+// What a reader's hook on the program's process catches.
+struct Event {
+    DWORD kind;
+    HWND window;
+    LONG object;
+    LONG child;
+};
+std::vector<Event> caught;
+
+void CALLBACK catch_event(HWINEVENTHOOK, DWORD kind, HWND window, LONG object, LONG child, DWORD,
+                          DWORD) {
+    caught.push_back({kind, window, object, child});
+}
+
+class AccessibilityEvents : public Accessibility {
+protected:
+    void SetUp() override {
+        caught.clear();
+        hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, catch_event,
+                                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        ASSERT_NE(hook_, nullptr);
+    }
+    void TearDown() override { UnhookWinEvent(hook_); }
+
+    // Whether an event of this kind came for the client object of `window`.
+    static bool came(DWORD kind, HWND window) {
+        for (const Event& event : caught) {
+            if (event.kind == kind && event.window == window && event.object == OBJID_CLIENT &&
+                event.child == CHILDID_SELF) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The element an event names, as a reader gets it.
+    static Ref<IAccessible> source(HWND window) {
+        Ref<IAccessible> object;
+        VARIANT child;
+        VariantInit(&child);
+        AccessibleObjectFromEvent(window, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                  object.out(), &child);
+        return object;
+    }
+
+    HWINEVENTHOOK hook_ = nullptr;
+};
+
+// Tab moves Tk's keyboard focus from key to key; each move is a focus event
+// for the key now focused, which alone says so in its state.
+TEST_F(AccessibilityEvents, FocusFollowsTab) {
+    const HWND first = reader.window(key("AC"));
+    const HWND second = reader.window(key("\u232B"));
+    tk({"focus", "-force", "."});
+    tk({"event", "generate", ".", "<Tab>"});
+    ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_FOCUS, first); }));
+    Ref<IAccessible> focused = source(first);
+    EXPECT_EQ(msaa_support::name(focused.get()), "all clear");
+    EXPECT_TRUE(msaa_support::state(focused.get()) & STATE_SYSTEM_FOCUSED);
+
+    tk({"event", "generate", key("AC"), "<Tab>"});
+    ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_FOCUS, second); }));
+    EXPECT_EQ(msaa_support::name(source(second).get()), "backspace");
+    EXPECT_TRUE(msaa_support::state(source(second).get()) & STATE_SYSTEM_FOCUSED);
+    EXPECT_FALSE(msaa_support::state(focused.get()) & STATE_SYSTEM_FOCUSED);
+}
+
+// "=" changes the display's name and value, so that a reader can say the
+// result.
+TEST_F(AccessibilityEvents, EqualsChangesTheDisplaysNameAndValue) {
+    for (std::string_view label : {"7", "\u00F7", "2"}) {
+        ASSERT_EQ(msaa_support::press(reader.key(label).get()), S_OK) << label;
+        reader.settle();
+    }
+    const HWND display = reader.window(Tcl_GetString(calculator.display.get()));
+    caught.clear();
+    ASSERT_EQ(msaa_support::press(reader.key("=").get()), S_OK);
+    ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_NAMECHANGE, display); }));
+    EXPECT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_VALUECHANGE, display); }));
+    EXPECT_EQ(msaa_support::name(source(display).get()), "3.5");
+}
+
+// A reader may hold an element after its window is gone, closed by the user
+// or with the program ending: every call then fails without reaching the
+// window, and a press still on its way is dropped.
+TEST(AccessibilityLifetime, ElementsOutliveTheirWindows) {
+    ComThread com;
+    for (const bool closed_by_the_user : {true, false}) {
+        SCOPED_TRACE(closed_by_the_user ? "closed by the user" : "program ended");
+        Ref<IAccessible> key;
+        Ref<IAccessible> display;
+        {
+            Calculator calculator;
+            Reader reader(calculator);
+            key = reader.key("7");
+            display = reader.display();
+            ASSERT_EQ(msaa_support::press(key.get()), S_OK);
+            if (closed_by_the_user) {
+                tcl(calculator.interp(), {"destroy", "."});
+                reader.settle();
+                EXPECT_EQ(msaa_support::press(key.get()), CO_E_OBJNOTCONNECTED);
+            }
+        }
+        EXPECT_EQ(msaa_support::press(key.get()), CO_E_OBJNOTCONNECTED);
+        EXPECT_EQ(msaa_support::role(key.get()), -1);
+        EXPECT_EQ(msaa_support::name(display.get()), "");
+    }
+}
+
+}  // namespace
