@@ -30,7 +30,6 @@
 #include <utility>
 #include <vector>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -73,8 +72,9 @@ private:
         const gboolean ready = g_main_context_prepare(self.context_, &self.priority_);
         int timeout = -1;
         for (;;) {
-            self.count_ = g_main_context_query(self.context_, self.priority_, &timeout,
-                                               self.fds_.data(), static_cast<int>(self.fds_.size()));
+            self.count_ =
+                g_main_context_query(self.context_, self.priority_, &timeout, self.fds_.data(),
+                                     static_cast<int>(self.fds_.size()));
             if (static_cast<std::size_t>(self.count_) <= self.fds_.size()) break;
             self.fds_.resize(static_cast<std::size_t>(self.count_));
         }
@@ -129,11 +129,13 @@ private:
         for (const auto& [fd, mask] : wanted) {
             const auto known = watched_.find(fd);
             if (known == watched_.end() || known->second != mask) {
-                Tcl_CreateFileHandler(fd, mask, [](ClientData, int) {}, nullptr);
+                Tcl_CreateFileHandler(fd, mask, wake, nullptr);
             }
         }
         watched_ = std::move(wanted);
     }
+
+    static void wake(ClientData, int) {}
 
     GMainContext* context_ = g_main_context_default();
     std::vector<GPollFD> fds_ = std::vector<GPollFD>(8);
@@ -271,7 +273,7 @@ private:
     std::string text_;
     bool active_ = false;
     std::size_t focused_ = none;
-    std::size_t described_ = none;  // the slot whose description may hold the text
+    std::size_t described_ = none;      // the slot whose description may hold the text
     std::vector<std::size_t> presses_;  // keys to press, in order
 };
 
@@ -279,27 +281,26 @@ private:
 
 // Where the widget is: in screen coordinates, or from the window's corner.
 void widget_component_init(gpointer iface, gpointer) {
-        static_cast<AtkComponentIface*>(iface)->get_extents =
-            [](AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
-               AtkCoordType coordinates) {
-                *x = *y = *width = *height = 0;
-                const auto* widget = reinterpret_cast<CalcWidget*>(component);
-                if (!widget->layer) return;
-                const Tk_Window window = widget->layer->window(widget->slot);
-                const Tk_Window frame = widget->layer->window(0);
-                if (!window || !frame) return;
-                Tk_GetRootCoords(window, x, y);
-                // The frame's parent is the application, which is the screen.
-                if (coordinates == ATK_XY_WINDOW ||
-                    (coordinates == ATK_XY_PARENT && widget->slot != 0)) {
-                    int frame_x = 0, frame_y = 0;
-                    Tk_GetRootCoords(frame, &frame_x, &frame_y);
-                    *x -= frame_x;
-                    *y -= frame_y;
-                }
-                *width = Tk_Width(window);
-                *height = Tk_Height(window);
-            };
+    static_cast<AtkComponentIface*>(iface)->get_extents = [](AtkComponent* component, gint* x,
+                                                             gint* y, gint* width, gint* height,
+                                                             AtkCoordType coordinates) {
+        *x = *y = *width = *height = 0;
+        const auto* widget = reinterpret_cast<CalcWidget*>(component);
+        if (!widget->layer) return;
+        const Tk_Window window = widget->layer->window(widget->slot);
+        const Tk_Window frame = widget->layer->window(0);
+        if (!window || !frame) return;
+        Tk_GetRootCoords(window, x, y);
+        // The frame's parent is the application, which is the screen.
+        if (coordinates == ATK_XY_WINDOW || (coordinates == ATK_XY_PARENT && widget->slot != 0)) {
+            int frame_x = 0, frame_y = 0;
+            Tk_GetRootCoords(frame, &frame_x, &frame_y);
+            *x -= frame_x;
+            *y -= frame_y;
+        }
+        *width = Tk_Width(window);
+        *height = Tk_Height(window);
+    };
 }
 
 G_DEFINE_TYPE_WITH_CODE(CalcWidget, calc_widget, ATK_TYPE_OBJECT,
@@ -330,8 +331,7 @@ void calc_widget_class_init(CalcWidgetClass* klass) {
         return static_cast<gint>(std::ranges::find(layers, widget->layer) - layers.begin());
     };
     object->ref_state_set = [](AtkObject* accessible) -> AtkStateSet* {
-        AtkStateSet* states =
-            ATK_OBJECT_CLASS(calc_widget_parent_class)->ref_state_set(accessible);
+        AtkStateSet* states = ATK_OBJECT_CLASS(calc_widget_parent_class)->ref_state_set(accessible);
         const auto* widget = reinterpret_cast<CalcWidget*>(accessible);
         const AtkLayer* layer = widget->layer;
         if (!layer || !layer->window(widget->slot)) {
@@ -377,40 +377,39 @@ const std::string& display_text(AtkText* text) {
 }
 
 void display_text_init(gpointer data, gpointer) {
-        auto* iface = static_cast<AtkTextIface*>(data);
-        iface->get_text = [](AtkText* text, gint start, gint end) -> gchar* {
-            const std::string& whole = display_text(text);
-            const std::size_t from = byte_offset(whole, start);
-            const std::size_t to = std::max(from, byte_offset(whole, end));
-            return g_strndup(whole.c_str() + from, to - from);
-        };
-        iface->get_character_count = [](AtkText* text) -> gint {
-            const std::string& whole = display_text(text);
-            return static_cast<gint>(g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size())));
-        };
-        iface->get_character_at_offset = [](AtkText* text, gint offset) -> gunichar {
-            const std::string& whole = display_text(text);
-            const std::size_t at = byte_offset(whole, offset);
-            return at < whole.size() ? g_utf8_get_char(whole.c_str() + at) : 0;
-        };
-        // One line of one word: a character, or the whole text.
-        iface->get_string_at_offset = [](AtkText* text, gint offset,
-                                         AtkTextGranularity granularity, gint* start,
-                                         gint* end) -> gchar* {
-            const std::string& whole = display_text(text);
-            const gint count =
-                static_cast<gint>(g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size())));
-            if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-                *start = std::clamp(offset, 0, count);
-                *end = std::min(*start + 1, count);
-            } else {
-                *start = 0;
-                *end = count;
-            }
-            const std::size_t from = byte_offset(whole, *start);
-            return g_strndup(whole.c_str() + from, byte_offset(whole, *end) - from);
-        };
-        iface->get_caret_offset = [](AtkText*) -> gint { return -1; };  // none: not editable
+    auto* iface = static_cast<AtkTextIface*>(data);
+    iface->get_text = [](AtkText* text, gint start, gint end) -> gchar* {
+        const std::string& whole = display_text(text);
+        const std::size_t from = byte_offset(whole, start);
+        const std::size_t to = std::max(from, byte_offset(whole, end));
+        return g_strndup(whole.c_str() + from, to - from);
+    };
+    iface->get_character_count = [](AtkText* text) -> gint {
+        const std::string& whole = display_text(text);
+        return static_cast<gint>(g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size())));
+    };
+    iface->get_character_at_offset = [](AtkText* text, gint offset) -> gunichar {
+        const std::string& whole = display_text(text);
+        const std::size_t at = byte_offset(whole, offset);
+        return at < whole.size() ? g_utf8_get_char(whole.c_str() + at) : 0;
+    };
+    // One line of one word: a character, or the whole text.
+    iface->get_string_at_offset = [](AtkText* text, gint offset, AtkTextGranularity granularity,
+                                     gint* start, gint* end) -> gchar* {
+        const std::string& whole = display_text(text);
+        const gint count =
+            static_cast<gint>(g_utf8_strlen(whole.c_str(), static_cast<gssize>(whole.size())));
+        if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
+            *start = std::clamp(offset, 0, count);
+            *end = std::min(*start + 1, count);
+        } else {
+            *start = 0;
+            *end = count;
+        }
+        const std::size_t from = byte_offset(whole, *start);
+        return g_strndup(whole.c_str() + from, byte_offset(whole, *end) - from);
+    };
+    iface->get_caret_offset = [](AtkText*) -> gint { return -1; };  // none: not editable
 }
 
 G_DEFINE_TYPE_WITH_CODE(CalcDisplay, calc_display, calc_widget_get_type(),
@@ -424,15 +423,15 @@ void calc_display_class_init(CalcDisplayClass*) {}
 constexpr const char* click = "click";
 
 void key_action_init(gpointer data, gpointer) {
-        auto* iface = static_cast<AtkActionIface*>(data);
-        iface->get_n_actions = [](AtkAction*) -> gint { return 1; };
-        iface->get_name = [](AtkAction*, gint i) -> const gchar* { return i == 0 ? click : nullptr; };
-        iface->do_action = [](AtkAction* action, gint i) -> gboolean {
-            const auto* widget = reinterpret_cast<CalcWidget*>(action);
-            if (i != 0 || !widget->layer || !widget->layer->window(widget->slot)) return FALSE;
-            widget->layer->press(widget->slot);
-            return TRUE;
-        };
+    auto* iface = static_cast<AtkActionIface*>(data);
+    iface->get_n_actions = [](AtkAction*) -> gint { return 1; };
+    iface->get_name = [](AtkAction*, gint i) -> const gchar* { return i == 0 ? click : nullptr; };
+    iface->do_action = [](AtkAction* action, gint i) -> gboolean {
+        const auto* widget = reinterpret_cast<CalcWidget*>(action);
+        if (i != 0 || !widget->layer || !widget->layer->window(widget->slot)) return FALSE;
+        widget->layer->press(widget->slot);
+        return TRUE;
+    };
 }
 
 G_DEFINE_TYPE_WITH_CODE(CalcKey, calc_key, calc_widget_get_type(),
@@ -519,8 +518,8 @@ AtkLayer::~AtkLayer() {
     g_signal_emit_by_name(application(), "children-changed::remove", index, slots_[0].object);
     for (Slot& slot : slots_) {
         if (slot.window) {
-            Tk_DeleteEventHandler(slot.window, StructureNotifyMask | FocusChangeMask,
-                                  widget_event, &slot);
+            Tk_DeleteEventHandler(slot.window, StructureNotifyMask | FocusChangeMask, widget_event,
+                                  &slot);
         }
         reinterpret_cast<CalcWidget*>(slot.object)->layer = nullptr;
         atk_object_notify_state_change(slot.object, ATK_STATE_DEFUNCT, TRUE);
@@ -534,8 +533,8 @@ std::string AtkLayer::eval(std::initializer_list<std::string_view> words) {
         objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
         Tcl_IncrRefCount(objects.back());
     }
-    const int code = Tcl_EvalObjv(interp_, static_cast<int>(objects.size()), objects.data(),
-                                  TCL_EVAL_GLOBAL);
+    const int code =
+        Tcl_EvalObjv(interp_, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
     for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
     std::string result = code == TCL_OK ? Tcl_GetStringResult(interp_) : "";
     Tcl_ResetResult(interp_);
@@ -616,16 +615,14 @@ void AtkLayer::connected(GObject*, GAsyncResult* result, gpointer data) {
     self->subscription_ = g_dbus_connection_signal_subscribe(
         session, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", "/org/a11y/bus",
         "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, status_changed, self, nullptr);
-    g_dbus_connection_call(session, "org.a11y.Bus", "/org/a11y/bus",
-                           "org.freedesktop.DBus.Properties", "GetAll",
-                           g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"),
-                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_, status_read,
-                           self);
+    g_dbus_connection_call(
+        session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "GetAll",
+        g_variant_new("(s)", "org.a11y.Status"), G_VARIANT_TYPE("(a{sv})"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, self->cancellable_, status_read, self);
 }
 
 void AtkLayer::status_read(GObject* session, GAsyncResult* result, gpointer data) {
-    GVariant* reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(session), result, nullptr);
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(session), result, nullptr);
     if (!reply) return;
     GVariant* properties = g_variant_get_child_value(reply, 0);
     static_cast<AtkLayer*>(data)->status(properties);
@@ -709,9 +706,7 @@ void AtkLayer::widget_event(ClientData data, XEvent* event) {
     }
 }
 
-void AtkLayer::focus_later(ClientData layer) {
-    static_cast<AtkLayer*>(layer)->update_focus();
-}
+void AtkLayer::focus_later(ClientData layer) { static_cast<AtkLayer*>(layer)->update_focus(); }
 
 // The frame is active while the application has Tk's focus; a key is
 // focused while it is Tk's focus window.
@@ -744,9 +739,7 @@ void AtkLayer::press(std::size_t slot) {
     presses_.push_back(slot);
 }
 
-void AtkLayer::presses_later(ClientData layer) {
-    static_cast<AtkLayer*>(layer)->run_presses();
-}
+void AtkLayer::presses_later(ClientData layer) { static_cast<AtkLayer*>(layer)->run_presses(); }
 
 // The keys pressed by readers, each through its button's `invoke`, which
 // runs the key's command as a click does.
@@ -777,7 +770,8 @@ void AtkLayer::display_changed(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys) {
+std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
+                             std::span<const Key> keys) {
     // 1. Switched off for good.
     const char* no_bridge = std::getenv("NO_AT_BRIDGE");
     const bool off = std::string_view(no_bridge ? no_bridge : "") == "1";

@@ -4,9 +4,6 @@
 // in a session of its own (accessibility_session.sh: a fresh X server and a
 // private D-Bus session), where it switches accessibility on as a reader
 // does, or leaves it off.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
@@ -46,11 +43,15 @@ struct SpokenKey {
 };
 
 constexpr SpokenKey keypad[] = {
-    {"AC", "all clear"}, {"\u232B", "backspace"}, {"\u00F7", "divide"}, {"\u00D7", "times"},
-    {"7", "7"},          {"8", "8"},              {"9", "9"},           {"\u2212", "minus"},
-    {"4", "4"},          {"5", "5"},              {"6", "6"},           {"+", "plus"},
-    {"1", "1"},          {"2", "2"},              {"3", "3"},           {".", "point"},
-    {"0", "0"},          {"=", "equals"},
+    {"AC", "all clear"},  {"\u232B", "backspace"},
+    {"\u00F7", "divide"}, {"\u00D7", "times"},
+    {"7", "7"},           {"8", "8"},
+    {"9", "9"},           {"\u2212", "minus"},
+    {"4", "4"},           {"5", "5"},
+    {"6", "6"},           {"+", "plus"},
+    {"1", "1"},           {"2", "2"},
+    {"3", "3"},           {".", "point"},
+    {"0", "0"},           {"=", "equals"},
 };
 
 // A GObject reference of libatspi's, dropped at the end of its scope.
@@ -124,9 +125,9 @@ std::string text_of(AtspiAccessible* accessible) {
 void call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
           const char* method, GVariant* parameters, GVariant** reply = nullptr) {
     GError* error = nullptr;
-    GVariant* result = g_dbus_connection_call_sync(bus, name, path, interface, method, parameters,
-                                                   nullptr, G_DBUS_CALL_FLAGS_NONE, 20000,
-                                                   nullptr, &error);
+    GVariant* result =
+        g_dbus_connection_call_sync(bus, name, path, interface, method, parameters, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
     ASSERT_TRUE(result) << method << ": " << error->message;
     if (reply) {
         *reply = result;
@@ -148,8 +149,7 @@ public:
     }
 
     void switch_accessibility(bool on) {
-        call(bus_.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-             "Set",
+        call(bus_.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
              g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(on)));
     }
 
@@ -186,7 +186,8 @@ private:
 Accessible find_calculator() {
     Accessible desktop(atspi_get_desktop(0));
     for (Accessible& application : children_of(desktop.get())) {
-        if (application && name_of(application.get()) == "calculator") return std::move(application);
+        if (application && name_of(application.get()) == "calculator")
+            return std::move(application);
     }
     return Accessible();
 }
@@ -235,10 +236,10 @@ Connections connections_of(pid_t pid) {
 
 // One event as a reader receives it.
 struct Event {
-    std::string type;     // such as "object:text-changed:insert"
-    Accessible source;    // libatspi keeps one object for each of the program's
-    int detail;           // detail1: 1 for a state gained, 0 for one lost
-    std::string data;     // the text inserted or removed, the new name or description
+    std::string type;   // such as "object:text-changed:insert"
+    Accessible source;  // libatspi keeps one object for each of the program's
+    int detail;         // detail1: 1 for a state gained, 0 for one lost
+    std::string data;   // the text inserted or removed, the new name or description
 };
 
 // The running calculator, read and driven as a screen reader does, with the
@@ -251,9 +252,7 @@ protected:
         session_.switch_accessibility(true);
         ASSERT_NO_FATAL_FAILURE(session_.start_bus());
         listener_ = Ref<AtspiEventListener>(atspi_event_listener_new(
-            [](AtspiEvent* event, void* reader) {
-                static_cast<Reader*>(reader)->received(event);
-            },
+            [](AtspiEvent* event, void* reader) { static_cast<Reader*>(reader)->received(event); },
             this, nullptr));
         for (const char* type : {"object:text-changed", "object:property-change:accessible-name",
                                  "object:property-change:accessible-description",
@@ -278,10 +277,10 @@ protected:
     void received(AtspiEvent* event) {
         const GValue* data = &event->any_data;
         const char* text = G_VALUE_HOLDS_STRING(data) ? g_value_get_string(data) : nullptr;
-        events_.push_back({event->type,
-                           Accessible(event->source ? ATSPI_ACCESSIBLE(g_object_ref(event->source))
-                                                    : nullptr),
-                           event->detail1, text ? text : ""});
+        events_.push_back(
+            {event->type,
+             Accessible(event->source ? ATSPI_ACCESSIBLE(g_object_ref(event->source)) : nullptr),
+             event->detail1, text ? text : ""});
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
 
@@ -306,7 +305,8 @@ protected:
     void click(std::string_view label) {
         Ref<AtspiComponent> component(atspi_accessible_get_component_iface(key(label)));
         ASSERT_TRUE(component) << label;
-        AtspiRect* box = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
+        AtspiRect* box =
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
         ASSERT_TRUE(box);
         XTestFakeMotionEvent(x_.get(), -1, box->x + box->width / 2, box->y + box->height / 2,
                              CurrentTime);
@@ -387,7 +387,8 @@ TEST_F(Reader, FindsAFrameHoldingTheDisplayAndTheKeysInKeypadOrder) {
 TEST_F(Reader, ExtentsAreThoseOfTheWidgets) {
     const auto extents = [](AtspiAccessible* accessible) {
         Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
-        AtspiRect* box = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
+        AtspiRect* box =
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
         const AtspiRect copy = *box;
         g_free(box);
         return copy;
@@ -467,8 +468,8 @@ TEST_F(Reader, DisplayTellsItsChanges) {
         press(step.key);
         EXPECT_TRUE(event_came("object:text-changed:delete", display(), 0, step.removed));
         EXPECT_TRUE(event_came("object:text-changed:insert", display(), 0, step.inserted));
-        EXPECT_TRUE(event_came("object:property-change:accessible-name", display(), 0,
-                               step.inserted));
+        EXPECT_TRUE(
+            event_came("object:property-change:accessible-name", display(), 0, step.inserted));
     }
 }
 
@@ -492,9 +493,9 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
         std::string_view lost, gained;
     };
     const Step steps[] = {
-        {"Tab", "", "AC"},          {"Tab", "AC", "\u232B"},
-        {"Shift+Tab", "\u232B", "AC"}, {"Tab", "AC", "\u232B"},
-        {"Tab", "\u232B", "\u00F7"},  {"Tab", "\u00F7", "\u00D7"}, {"Tab", "\u00D7", "7"},
+        {"Tab", "", "AC"},       {"Tab", "AC", "\u232B"},     {"Shift+Tab", "\u232B", "AC"},
+        {"Tab", "AC", "\u232B"}, {"Tab", "\u232B", "\u00F7"}, {"Tab", "\u00F7", "\u00D7"},
+        {"Tab", "\u00D7", "7"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.gained);
