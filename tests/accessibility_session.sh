@@ -15,8 +15,11 @@ cleanup() {
     rm -rf "$folder"
 }
 trap cleanup EXIT
-# The server picks a free display number and writes it once it listens.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/log" &
+# The server picks a free display number and writes it once it listens. It
+# keeps the root window's properties when its last client goes (-noreset),
+# as a desktop's server does, or the bus's address would go with the
+# launcher's short connection.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
 xvfb=$!
 waited=0
 until [ -s "$folder/display" ]; do
