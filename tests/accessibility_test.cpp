@@ -27,6 +27,11 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+// In a sanitizer build, allocations are traced through the libraries
+// without frame pointers too (GLib, libatspi), so that LeakSanitizer's
+// suppressions (tests/lsan.supp) can name the library that keeps them.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,6 +153,10 @@ public:
         if (error) g_error_free(error);
     }
 
+    ~Session() {
+        if (reading_) atspi_exit();
+    }
+
     void switch_accessibility(bool on) {
         call(bus_.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
              g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(on)));
@@ -175,11 +184,13 @@ public:
              "org.freedesktop.DBus", "StartServiceByName",
              g_variant_new("(su)", "org.a11y.atspi.Registry", 0u));
         ASSERT_EQ(atspi_init(), 0);
+        reading_ = true;
     }
 
 private:
     Ref<GDBusConnection> bus_;
     Ref<GDBusConnection> accessibility_bus_;
+    bool reading_ = false;  // libatspi started
 };
 
 // The calculator among the applications on the accessibility bus, or none.
@@ -192,25 +203,39 @@ Accessible find_calculator() {
     return Accessible();
 }
 
-// Whether a window titled "Calculator" is mapped: the server has no window
+// The mapped window titled "Calculator", or 0: the server has no window
 // manager, so the program's window is a child of the root window.
-bool window_mapped(Display* x) {
-    ::Window root = 0, parent = 0, *children = nullptr;
+::Window calculator_window(Display* x) {
+    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned int count = 0;
-    bool found = false;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return false;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         XWindowAttributes attributes{};
         if (XFetchName(x, children[i], &name) && name) {
-            found = std::string_view(name) == "Calculator" &&
-                    XGetWindowAttributes(x, children[i], &attributes) &&
-                    attributes.map_state == IsViewable;
+            if (std::string_view(name) == "Calculator" &&
+                XGetWindowAttributes(x, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            }
             XFree(name);
         }
     }
     if (children) XFree(children);
     return found;
+}
+
+// What a window manager does when the user closes the window.
+void close(Display* x, ::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
 }
 
 // The program's threads and open sockets, from /proc.
@@ -259,7 +284,8 @@ protected:
                                  "object:state-changed:focused", "window:activate"}) {
             ASSERT_TRUE(atspi_event_listener_register(listener_.get(), type, nullptr)) << type;
         }
-        ASSERT_GT(processes_.start(CALCULATOR_PROGRAM, {}), 0);
+        program_ = processes_.start(CALCULATOR_PROGRAM, {});
+        ASSERT_GT(program_, 0);
         ASSERT_TRUE(wait_for([this] { return bool(application_ = find_calculator()); }))
             << "the calculator is not on the accessibility bus";
         std::vector<Accessible> frames = children_of(application_.get());
@@ -270,8 +296,16 @@ protected:
         ASSERT_TRUE(wait_for([this] { return has_state(frame_.get(), ATSPI_STATE_SHOWING); }));
     }
 
+    // Closed as a user closes it, the program ends as without a reader:
+    // status 0, nothing said (nor, in a sanitizer build, leaked).
     void TearDown() override {
         if (listener_) atspi_event_listener_deregister(listener_.get(), "object:", nullptr);
+        if (program_ <= 0 || !x_) return;
+        const ::Window window = calculator_window(x_.get());
+        ASSERT_NE(window, 0UL);
+        close(x_.get(), window);
+        EXPECT_EQ(processes_.exit_status(program_, patience), 0);
+        EXPECT_EQ(processes_.read("stderr"), "");
     }
 
     void received(AtspiEvent* event) {
@@ -353,6 +387,7 @@ protected:
     std::unique_ptr<Display, int (*)(Display*)> x_{nullptr, XCloseDisplay};
     Session session_;
     tk_support::Processes processes_;
+    pid_t program_ = 0;
     Ref<AtspiEventListener> listener_;
     Accessible application_, frame_;
     std::vector<Accessible> widgets_;  // the display, then the keys
@@ -526,7 +561,7 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
     ASSERT_NO_FATAL_FAILURE(session.start_bus());
     tk_support::Processes processes;
     ASSERT_GT(processes.start(CALCULATOR_PROGRAM, {}), 0);
-    ASSERT_TRUE(wait_for([&] { return window_mapped(x.get()); }));
+    ASSERT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
     EXPECT_FALSE(find_calculator());
 
     session.switch_accessibility(true);
@@ -551,10 +586,10 @@ TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
             const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
             unsetenv("NO_AT_BRIDGE");
             EXPECT_GT(pid, 0);
-            EXPECT_TRUE(wait_for([&] { return window_mapped(x.get()); }));
+            EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
             found = connections_of(pid);
         }  // the program is ended here
-        EXPECT_TRUE(wait_for([&] { return !window_mapped(x.get()); }));
+        EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
         return found;
     };
     const Connections off = connections(true);
