@@ -5,14 +5,9 @@
 // children are the display (a label whose name and text are the whole
 // display text) and the keys (push buttons with one action, "click").
 //
-// Nothing is connected until a reader can be listening, in this order:
-// 1. NO_AT_BRIDGE=1, the switch every ATK toolkit honours, keeps the layer
-//    silent for good.
-// 2. An accessibility bus must exist: AT_SPI_BUS_ADDRESS names one, or its
-//    launcher has written its address on the root window (AT_SPI_BUS). Both
-//    are read without connecting to anything. Without either, the layer
-//    watches the root window's properties (X events, no polling) until the
-//    address appears.
+// This is a module of its own, which the program loads only once an
+// accessibility bus is announced (accessibility_linux.cpp, steps 1 and 2).
+// From there:
 // 3. Accessibility must be switched on: org.a11y.Status IsEnabled or
 //    ScreenReaderEnabled, read from the bus launcher on the session bus and
 //    watched there for changes. Until then nothing else is connected.
@@ -22,7 +17,6 @@
 #include "calculator_app/accessibility.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <span>
@@ -202,8 +196,9 @@ public:
 
     void display_changed(std::string_view text) override;
 
-    // The frames of the layers that are on, in the order they came.
-    static std::vector<AtkLayer*>& on() {
+    // The layers that are on, in the order they came: their frames are the
+    // application's children.
+    static std::vector<AtkLayer*>& layers_on() {
         static std::vector<AtkLayer*> layers;
         return layers;
     }
@@ -232,15 +227,12 @@ private:
         AtkObject* object = nullptr;
     };
 
-    void look_for_bus();
-    void stop_watching_root();
     void ask_status();
     void turn_on();
     void update_focus();
     void run_presses();
 
     // Tk's and GLib's callbacks, each given the layer (or a slot).
-    static int root_event(ClientData layer, XEvent* event);
     static void widget_event(ClientData slot, XEvent* event);
     static void focus_later(ClientData layer);
     static void presses_later(ClientData layer);
@@ -259,11 +251,6 @@ private:
     Tcl_Interp* interp_;
     Tk_Window main_;
     std::vector<Slot> slots_;
-    // 2. Looking for the bus: the root window's property and the X events
-    // that would announce it.
-    Atom bus_atom_ = None;
-    bool watching_root_ = false;
-    long root_mask_ = 0;
     // 3. The session bus, for the status.
     GCancellable* cancellable_ = nullptr;
     GDBusConnection* session_ = nullptr;
@@ -327,7 +314,7 @@ void calc_widget_class_init(CalcWidgetClass* klass) {
         const auto* widget = reinterpret_cast<CalcWidget*>(accessible);
         if (!widget->layer) return -1;
         if (widget->slot != 0) return static_cast<gint>(widget->slot - 1);
-        const std::vector<AtkLayer*>& layers = AtkLayer::on();
+        const std::vector<AtkLayer*>& layers = AtkLayer::layers_on();
         return static_cast<gint>(std::ranges::find(layers, widget->layer) - layers.begin());
     };
     object->ref_state_set = [](AtkObject* accessible) -> AtkStateSet* {
@@ -449,10 +436,10 @@ void calc_application_init(CalcApplication*) {}
 void calc_application_class_init(CalcApplicationClass* klass) {
     AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
     object->get_n_children = [](AtkObject*) -> gint {
-        return static_cast<gint>(AtkLayer::on().size());
+        return static_cast<gint>(AtkLayer::layers_on().size());
     };
     object->ref_child = [](AtkObject*, gint i) -> AtkObject* {
-        const std::vector<AtkLayer*>& layers = AtkLayer::on();
+        const std::vector<AtkLayer*>& layers = AtkLayer::layers_on();
         if (i < 0 || static_cast<std::size_t>(i) >= layers.size()) return nullptr;
         return ATK_OBJECT(g_object_ref(layers[static_cast<std::size_t>(i)]->object(0)));
     };
@@ -492,13 +479,12 @@ AtkLayer::AtkLayer(Tcl_Interp* interp, std::string_view display, std::span<const
     for (const Key& key : keys) {
         slots_.push_back({this, slots_.size(), key.path, std::string(key.spoken)});
     }
-    if (main_) look_for_bus();  // 2.
+    if (main_) ask_status();  // 3.
 }
 
 AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(focus_later, this);
     Tcl_CancelIdleCall(presses_later, this);
-    if (watching_root_) Tk_DeleteGenericHandler(root_event, this);
     if (cancellable_) {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
@@ -511,7 +497,7 @@ AtkLayer::~AtkLayer() {
     if (!on_) return;
     // The frame leaves the application; readers holding an object find it
     // defunct.
-    std::vector<AtkLayer*>& layers = on();
+    std::vector<AtkLayer*>& layers = layers_on();
     const auto place = std::ranges::find(layers, this);
     const auto index = static_cast<guint>(place - layers.begin());
     layers.erase(place);
@@ -539,50 +525,6 @@ std::string AtkLayer::eval(std::initializer_list<std::string_view> words) {
     std::string result = code == TCL_OK ? Tcl_GetStringResult(interp_) : "";
     Tcl_ResetResult(interp_);
     return result;
-}
-
-// 2. The accessibility bus, announced by its address.
-void AtkLayer::look_for_bus() {
-    Display* display = Tk_Display(main_);
-    const ::Window root = RootWindow(display, Tk_ScreenNumber(main_));
-    bus_atom_ = XInternAtom(display, "AT_SPI_BUS", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* value = nullptr;
-    XGetWindowProperty(display, root, bus_atom_, 0, 0, False, AnyPropertyType, &type, &format,
-                       &items, &after, &value);
-    if (value) XFree(value);
-    const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-    if (type != None || (address && *address)) {
-        ask_status();
-        return;
-    }
-    // Until a launcher writes the address: the root window's property
-    // changes, as X events.
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, root, &attributes);
-    root_mask_ = attributes.your_event_mask;
-    XSelectInput(display, root, root_mask_ | PropertyChangeMask);
-    Tk_CreateGenericHandler(root_event, this);
-    watching_root_ = true;
-}
-
-int AtkLayer::root_event(ClientData data, XEvent* event) {
-    auto* self = static_cast<AtkLayer*>(data);
-    if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
-        event->xproperty.state == PropertyNewValue) {
-        self->stop_watching_root();
-        self->ask_status();
-    }
-    return 0;  // others may want the event too
-}
-
-void AtkLayer::stop_watching_root() {
-    Tk_DeleteGenericHandler(root_event, this);
-    watching_root_ = false;
-    Display* display = Tk_Display(main_);
-    XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main_)), root_mask_);
 }
 
 // 3. The status, from the bus launcher on the session bus: read once and
@@ -683,13 +625,13 @@ void AtkLayer::turn_on() {
                               &slot);
     }
     on_ = true;
-    on().push_back(this);
+    layers_on().push_back(this);
     if (!bridge_started) {
         // The bridge reads the tree from the root, this frame included.
         bridge_started = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
     } else {
         g_signal_emit_by_name(application(), "children-changed::add",
-                              static_cast<guint>(on().size() - 1), slots_[0].object);
+                              static_cast<guint>(layers_on().size() - 1), slots_[0].object);
     }
     update_focus();
 }
@@ -770,12 +712,13 @@ void AtkLayer::display_changed(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
-                             std::span<const Key> keys) {
-    // 1. Switched off for good.
-    const char* no_bridge = std::getenv("NO_AT_BRIDGE");
-    const bool off = std::string_view(no_bridge ? no_bridge : "") == "1";
-    return std::make_unique<AtkLayer>(off ? nullptr : interp, display, keys);
-}
-
 }  // namespace accessibility
+
+// What the program calls once the module is loaded: the layer, on its way to
+// asking for the status. The caller owns it.
+extern "C" accessibility::Layer* calculator_accessibility_start(Tcl_Interp* interp,
+                                                                 const accessibility::Key* keys,
+                                                                 std::size_t count,
+                                                                 const char* display) {
+    return new accessibility::AtkLayer(interp, display, std::span(keys, count));
+}

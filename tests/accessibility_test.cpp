@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -238,10 +239,12 @@ void close(Display* x, ::Window window) {
     XFlush(x);
 }
 
-// The program's threads and open sockets, from /proc.
+// The program's threads and open sockets, and whether it has loaded ATK's
+// bridge, from /proc.
 struct Connections {
     int threads = 0;
     int sockets = 0;
+    bool bridge = false;
 };
 
 Connections connections_of(pid_t pid) {
@@ -255,6 +258,10 @@ Connections connections_of(pid_t pid) {
     for (const auto& fd : fs::directory_iterator(process / "fd")) {
         std::error_code error;
         if (fs::read_symlink(fd.path(), error).string().starts_with("socket:")) ++found.sockets;
+    }
+    std::ifstream maps(process / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libatk-bridge") != std::string::npos) found.bridge = true;
     }
     return found;
 }
@@ -573,7 +580,7 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
 // With no accessibility bus (none announced on the root window, no session
 // bus), the program runs with no more threads or sockets than with its layer
 // switched off for good (NO_AT_BRIDGE=1): its X connection, and nothing of
-// D-Bus.
+// D-Bus; it has not even loaded ATK's bridge.
 TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
     std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
     ASSERT_TRUE(x);
@@ -597,6 +604,7 @@ TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
     EXPECT_EQ(off.sockets, 1);
     EXPECT_EQ(no_bus.sockets, off.sockets);
     EXPECT_EQ(no_bus.threads, off.threads);
+    EXPECT_FALSE(no_bus.bridge);
 }
 
 }  // namespace
