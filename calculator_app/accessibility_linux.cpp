@@ -11,8 +11,9 @@
 //    are read without connecting to anything. Without either, the root
 //    window's properties are watched (X events, no polling) until the
 //    address appears, as when a reader starts after the program.
-// The module goes on from there; a module that cannot be loaded leaves the
-// layer silent.
+// The module is loaded once the window has been mapped, so that start-up
+// does not wait for it, and goes on from there; a module that cannot be
+// loaded leaves the layer silent.
 #include "calculator_app/accessibility.h"
 
 #include <dlfcn.h>
@@ -48,6 +49,8 @@ public:
 
     ~Gate() override {
         if (watching_root_) Tk_DeleteGenericHandler(root_event, this);
+        if (waiting_for_map_) Tk_DeleteEventHandler(main_, StructureNotifyMask, mapped, this);
+        Tcl_CancelIdleCall(load_later, this);
     }
 
     void display_changed(std::string_view text) override {
@@ -69,7 +72,8 @@ private:
         if (value) XFree(value);
         const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
         if (type != None || (address && *address)) {
-            load();
+            Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
+            waiting_for_map_ = true;
             return;
         }
         XWindowAttributes attributes{};
@@ -94,6 +98,17 @@ private:
         return 0;  // others may want the event too
     }
 
+    static void mapped(ClientData data, XEvent* event) {
+        auto* self = static_cast<Gate*>(data);
+        if (event->type == DestroyNotify) self->waiting_for_map_ = false;  // with the handler
+        if (event->type != MapNotify) return;
+        Tk_DeleteEventHandler(self->main_, StructureNotifyMask, mapped, self);
+        self->waiting_for_map_ = false;
+        Tcl_DoWhenIdle(load_later, self);
+    }
+
+    static void load_later(ClientData gate) { static_cast<Gate*>(gate)->load(); }
+
     // The module lies where it is installed, relative to the program's
     // folder (in the build tree as in the installed one); it stays loaded.
     void load() {
@@ -116,6 +131,7 @@ private:
     Atom bus_atom_ = None;
     bool watching_root_ = false;
     long root_mask_ = 0;
+    bool waiting_for_map_ = false;
     std::unique_ptr<Layer> layer_;  // the module's, once loaded
 };
 
