@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,19 @@ public:
              g_variant_new("(su)", "org.a11y.atspi.Registry", 0u));
         ASSERT_EQ(atspi_init(), 0);
         reading_ = true;
+    }
+
+    // Ends the bus launcher, as when the session's accessibility goes away;
+    // the launcher ends the accessibility bus with it.
+    void stop_bus() {
+        GVariant* reply = nullptr;
+        call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "GetConnectionUnixProcessID", g_variant_new("(s)", "org.a11y.Bus"), &reply);
+        ASSERT_TRUE(reply);
+        guint32 launcher = 0;
+        g_variant_get(reply, "(u)", &launcher);
+        g_variant_unref(reply);
+        ASSERT_EQ(kill(static_cast<pid_t>(launcher), SIGTERM), 0);
     }
 
 private:
@@ -555,6 +569,19 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "7"));
     strike(XK_space);
     EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "77"));
+}
+
+// The accessibility bus going away leaves the program working: it lets its
+// connection to the bus go, takes clicks, and ends cleanly when closed.
+TEST_F(Reader, OutlivesTheAccessibilityBus) {
+    const int connected = connections_of(program_).sockets;
+    ASSERT_NO_FATAL_FAILURE(session_.stop_bus());
+    EXPECT_TRUE(wait_for([&] { return connections_of(program_).sockets < connected; }));
+    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
+    XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
+    XSync(x_.get(), False);
+    listener_ = Ref<AtspiEventListener>();  // its bus is gone
 }
 
 // Accessibility switched off, the program reads the status from the bus
