@@ -34,7 +34,8 @@ namespace {
 using StartModule = Layer* (*)(Tcl_Interp* interp, const Key* keys, std::size_t count,
                                const char* display);
 
-// Silent for good without an interpreter.
+// Steps 1 and 2, then the module's layer, which it hands the display's
+// changes. Given no interpreter (switched off), it does nothing at all.
 class Gate final : public Layer {
 public:
     Gate(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys)
