@@ -99,6 +99,10 @@ struct Palette {
     std::string_view window;
     std::string_view display;
     std::string_view text;  // of the display and of every key
+    // The ring of the key with the keyboard focus: yellow, at least 3:1
+    // against both key colours, lit or not, and the window. The ring of the
+    // other keys stays the toolkit's.
+    std::string_view focus;
     KeyColours neutral_key;
     KeyColours operator_key;
 
@@ -111,6 +115,7 @@ constexpr Palette palette{
     .window = "#1d1f28",
     .display = "#10121a",
     .text = "white",
+    .focus = "#ffff00",
     .neutral_key = {"#353945", "#4b5160"},
     .operator_key = {"#9b4be6", "#b767ee"},
 };
@@ -580,6 +585,7 @@ Calculator::Calculator() {
         const Word button = key_path(i);
         build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
                "-fg", palette.text, "-activeforeground", palette.text,
+               "-highlightcolor", palette.focus,
                "-font", list({font_family, 15, "bold"}),
                "-bg", colours.background, "-activebackground", colours.under_pointer});
         scale_defaults(button, key_defaults);

@@ -3,9 +3,11 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# The packages every build needs (rsvg-convert renders the icons); the
-# scripts add their own.
-packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev librsvg2-bin)
+# The packages every build needs (rsvg-convert renders the icons; ATK and
+# its AT-SPI bridge make the window readable by screen readers); the scripts
+# add their own.
+packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev librsvg2-bin libatk1.0-dev
+          libatk-bridge2.0-dev)
 
 # Installs whichever of the named packages are missing: through apt-get as
 # root, otherwise it names them and stops.

@@ -1,0 +1,149 @@
+// The accessibility layer on Linux, as the program holds it: it finds out
+// whether a screen reader could be listening before anything of the layer
+// is loaded. The layer proper (accessibility_atk.cpp) is a module of its
+// own, with ATK, its AT-SPI bridge and GLib behind it, loaded only then:
+// a program that nobody reads loads none of them, connects to nothing and
+// starts as before.
+// 1. NO_AT_BRIDGE=1, the switch every ATK toolkit honours, keeps the layer
+//    silent for good.
+// 2. An accessibility bus must exist: AT_SPI_BUS_ADDRESS names one, or its
+//    launcher has written its address on the root window (AT_SPI_BUS). Both
+//    are read without connecting to anything. Without either, the root
+//    window's properties are watched (X events, no polling) until the
+//    address appears, as when a reader starts after the program.
+// The module is loaded once the window has been mapped, so that start-up
+// does not wait for it, and goes on from there; a module that cannot be
+// loaded leaves the layer silent.
+#include "calculator_app/accessibility.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <tk.h>
+
+namespace accessibility {
+
+namespace {
+
+// The module's one entry point: its layer, owned by the caller.
+using StartModule = Layer* (*)(Tcl_Interp* interp, const Key* keys, std::size_t count,
+                               const char* display);
+
+// Steps 1 and 2, then the module's layer, which it hands the display's
+// changes. Given no interpreter (switched off), it does nothing at all.
+class Gate final : public Layer {
+public:
+    Gate(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys)
+        : interp_(interp),
+          main_(interp ? Tk_MainWindow(interp) : nullptr),
+          display_(display),
+          keys_(keys.begin(), keys.end()) {
+        if (main_) look_for_bus();
+    }
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    ~Gate() override {
+        if (watching_root_) Tk_DeleteGenericHandler(root_event, this);
+        if (waiting_for_map_) Tk_DeleteEventHandler(main_, StructureNotifyMask, mapped, this);
+        Tcl_CancelIdleCall(load_later, this);
+    }
+
+    void display_changed(std::string_view text) override {
+        if (layer_) layer_->display_changed(text);
+    }
+
+private:
+    // 2. The accessibility bus, announced by its address.
+    void look_for_bus() {
+        Display* display = Tk_Display(main_);
+        const ::Window root = RootWindow(display, Tk_ScreenNumber(main_));
+        bus_atom_ = XInternAtom(display, "AT_SPI_BUS", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display, root, bus_atom_, 0, 0, False, AnyPropertyType, &type,
+                           &format, &items, &after, &value);
+        if (value) XFree(value);
+        const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
+        if (type != None || (address && *address)) {
+            Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
+            waiting_for_map_ = true;
+            return;
+        }
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, root, &attributes);
+        root_mask_ = attributes.your_event_mask;
+        XSelectInput(display, root, root_mask_ | PropertyChangeMask);
+        Tk_CreateGenericHandler(root_event, this);
+        watching_root_ = true;
+    }
+
+    static int root_event(ClientData data, XEvent* event) {
+        auto* self = static_cast<Gate*>(data);
+        if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
+            event->xproperty.state == PropertyNewValue) {
+            Tk_DeleteGenericHandler(root_event, self);
+            self->watching_root_ = false;
+            Display* display = Tk_Display(self->main_);
+            XSelectInput(display, RootWindow(display, Tk_ScreenNumber(self->main_)),
+                         self->root_mask_);
+            self->load();
+        }
+        return 0;  // others may want the event too
+    }
+
+    static void mapped(ClientData data, XEvent* event) {
+        auto* self = static_cast<Gate*>(data);
+        if (event->type == DestroyNotify) self->waiting_for_map_ = false;  // with the handler
+        if (event->type != MapNotify) return;
+        Tk_DeleteEventHandler(self->main_, StructureNotifyMask, mapped, self);
+        self->waiting_for_map_ = false;
+        Tcl_DoWhenIdle(load_later, self);
+    }
+
+    static void load_later(ClientData gate) { static_cast<Gate*>(gate)->load(); }
+
+    // The module lies where it is installed, relative to the program's
+    // folder (in the build tree as in the installed one); it stays loaded.
+    void load() {
+        std::error_code unknown;
+        namespace fs = std::filesystem;
+        const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+        if (unknown) return;
+        const fs::path module = program.parent_path() / CALCULATOR_ACCESSIBILITY_MODULE;
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        const auto start =
+            reinterpret_cast<StartModule>(dlsym(handle, "calculator_accessibility_start"));
+        if (start) layer_.reset(start(interp_, keys_.data(), keys_.size(), display_.c_str()));
+    }
+
+    Tcl_Interp* interp_;
+    Tk_Window main_;
+    std::string display_;
+    std::vector<Key> keys_;
+    Atom bus_atom_ = None;
+    bool watching_root_ = false;
+    long root_mask_ = 0;
+    bool waiting_for_map_ = false;
+    std::unique_ptr<Layer> layer_;  // the module's, once loaded
+};
+
+}  // namespace
+
+std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
+                             std::span<const Key> keys) {
+    // 1. Switched off for good.
+    const char* no_bridge = std::getenv("NO_AT_BRIDGE");
+    const bool off = no_bridge && std::string_view(no_bridge) == "1";
+    return std::make_unique<Gate>(off ? nullptr : interp, display, keys);
+}
+
+}  // namespace accessibility

@@ -1,0 +1,637 @@
+// The program as a screen reader finds it on Linux: a client of the
+// accessibility bus (libatspi) reads the tree of the running calculator,
+// presses its keys, reads its display and follows its events. Each test runs
+// in a session of its own (accessibility_session.sh: a fresh X server and a
+// private D-Bus session), where it switches accessibility on as a reader
+// does, or leaves it off.
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "evaluator/evaluator.h"
+#include "tests/processes.h"
+#include "tests/tk_support.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+// In a sanitizer build, allocations are traced through the libraries
+// without frame pointers too (GLib, libatspi), so that LeakSanitizer's
+// suppressions (tests/lsan.supp) can name the library that keeps them.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace {
+
+using namespace std::chrono_literals;
+using tk_support::words_of;
+
+// How long the program and the buses get to do what a test waits for;
+// generous, because the waits end as soon as the state is reached.
+constexpr auto patience = 20s;
+
+// The keys in keypad order: the label on each, and the name a reader says.
+struct SpokenKey {
+    std::string_view label;
+    std::string_view name;
+};
+
+constexpr SpokenKey keypad[] = {
+    {"AC", "all clear"},  {"\u232B", "backspace"},
+    {"\u00F7", "divide"}, {"\u00D7", "times"},
+    {"7", "7"},           {"8", "8"},
+    {"9", "9"},           {"\u2212", "minus"},
+    {"4", "4"},           {"5", "5"},
+    {"6", "6"},           {"+", "plus"},
+    {"1", "1"},           {"2", "2"},
+    {"3", "3"},           {".", "point"},
+    {"0", "0"},           {"=", "equals"},
+};
+
+// A GObject reference of libatspi's, dropped at the end of its scope.
+template <class T>
+class Ref {
+public:
+    explicit Ref(T* object = nullptr) : object_(object) {}
+    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    Ref& operator=(Ref other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~Ref() {
+        if (object_) g_object_unref(object_);
+    }
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_;
+};
+
+using Accessible = Ref<AtspiAccessible>;
+
+// Runs GLib's main context, which delivers libatspi's events, until `done`
+// holds or patience runs out; says whether it held.
+template <class Condition>
+bool wait_for(Condition done) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// A string of libatspi's, freed here; "" for none.
+std::string take(gchar* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+std::string name_of(AtspiAccessible* accessible) {
+    atspi_accessible_clear_cache(accessible);  // names change; read the new one
+    return take(atspi_accessible_get_name(accessible, nullptr));
+}
+
+std::vector<Accessible> children_of(AtspiAccessible* accessible) {
+    std::vector<Accessible> children;
+    const gint count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (gint i = 0; i < count; ++i)
+        children.emplace_back(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+    return children;
+}
+
+bool has_state(AtspiAccessible* accessible, AtspiStateType state) {
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+// The whole text of a text object.
+std::string text_of(AtspiAccessible* accessible) {
+    Ref<AtspiText> text(atspi_accessible_get_text_iface(accessible));
+    return text ? take(atspi_text_get_text(text.get(), 0, -1, nullptr)) : "<no text>";
+}
+
+// One call on a bus, its reply dropped; a failure fails the test.
+void call(GDBusConnection* bus, const char* name, const char* path, const char* interface,
+          const char* method, GVariant* parameters, GVariant** reply = nullptr) {
+    GError* error = nullptr;
+    GVariant* result =
+        g_dbus_connection_call_sync(bus, name, path, interface, method, parameters, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+    ASSERT_TRUE(result) << method << ": " << error->message;
+    if (reply) {
+        *reply = result;
+    } else {
+        g_variant_unref(result);
+    }
+}
+
+// The session's side of a reader: accessibility switched on or off, and the
+// accessibility bus with its registry started, each as a reader starts them
+// (D-Bus activation starts the bus launcher on the first call).
+class Session {
+public:
+    Session() {
+        GError* error = nullptr;
+        bus_ = Ref<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+        EXPECT_TRUE(bus_) << "no session bus: " << (error ? error->message : "");
+        if (error) g_error_free(error);
+    }
+
+    ~Session() {
+        if (reading_) atspi_exit();
+    }
+
+    void switch_accessibility(bool on) {
+        call(bus_.get(), "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+             g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(on)));
+    }
+
+    // The launcher starts the bus and writes its address on the root window;
+    // the registry is started on it. libatspi is started afterwards, to read
+    // that address.
+    void start_bus() {
+        GVariant* reply = nullptr;
+        call(bus_.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+             &reply);
+        ASSERT_TRUE(reply);
+        const gchar* address = nullptr;
+        g_variant_get(reply, "(&s)", &address);
+        GError* error = nullptr;
+        accessibility_bus_ = Ref<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+            address,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error));
+        g_variant_unref(reply);
+        ASSERT_TRUE(accessibility_bus_) << error->message;
+        call(accessibility_bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus", "StartServiceByName",
+             g_variant_new("(su)", "org.a11y.atspi.Registry", 0u));
+        ASSERT_EQ(atspi_init(), 0);
+        reading_ = true;
+    }
+
+    // Ends the bus launcher, as when the session's accessibility goes away;
+    // the launcher ends the accessibility bus with it.
+    void stop_bus() {
+        GVariant* reply = nullptr;
+        call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "GetConnectionUnixProcessID", g_variant_new("(s)", "org.a11y.Bus"), &reply);
+        ASSERT_TRUE(reply);
+        guint32 launcher = 0;
+        g_variant_get(reply, "(u)", &launcher);
+        g_variant_unref(reply);
+        ASSERT_EQ(kill(static_cast<pid_t>(launcher), SIGTERM), 0);
+    }
+
+private:
+    Ref<GDBusConnection> bus_;
+    Ref<GDBusConnection> accessibility_bus_;
+    bool reading_ = false;  // libatspi started
+};
+
+// The calculator among the applications on the accessibility bus, or none.
+Accessible find_calculator() {
+    Accessible desktop(atspi_get_desktop(0));
+    for (Accessible& application : children_of(desktop.get())) {
+        if (application && name_of(application.get()) == "calculator")
+            return std::move(application);
+    }
+    return Accessible();
+}
+
+// The mapped window titled "Calculator", or 0: the server has no window
+// manager, so the program's window is a child of the root window.
+::Window calculator_window(Display* x) {
+    ::Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(x, children[i], &name) && name) {
+            if (std::string_view(name) == "Calculator" &&
+                XGetWindowAttributes(x, children[i], &attributes) &&
+                attributes.map_state == IsViewable) {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// What a window manager does when the user closes the window.
+void close(Display* x, ::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+}
+
+// The program's threads and open sockets, and whether it has loaded ATK's
+// bridge, from /proc.
+struct Connections {
+    int threads = 0;
+    int sockets = 0;
+    bool bridge = false;
+};
+
+Connections connections_of(pid_t pid) {
+    namespace fs = std::filesystem;
+    const fs::path process = "/proc/" + std::to_string(pid);
+    Connections found;
+    for (const auto& task : fs::directory_iterator(process / "task")) {
+        (void)task;
+        ++found.threads;
+    }
+    for (const auto& fd : fs::directory_iterator(process / "fd")) {
+        std::error_code error;
+        if (fs::read_symlink(fd.path(), error).string().starts_with("socket:")) ++found.sockets;
+    }
+    std::ifstream maps(process / "maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libatk-bridge") != std::string::npos) found.bridge = true;
+    }
+    return found;
+}
+
+// One event as a reader receives it.
+struct Event {
+    std::string type;   // such as "object:text-changed:insert"
+    Accessible source;  // libatspi keeps one object for each of the program's
+    int detail;         // detail1: 1 for a state gained, 0 for one lost
+    std::string data;   // the text inserted or removed, the new name or description
+};
+
+// The running calculator, read and driven as a screen reader does, with the
+// real pointer and keyboard of the X server besides.
+class Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x_.reset(XOpenDisplay(nullptr));
+        ASSERT_TRUE(x_) << "no X server";
+        session_.switch_accessibility(true);
+        ASSERT_NO_FATAL_FAILURE(session_.start_bus());
+        listener_ = Ref<AtspiEventListener>(atspi_event_listener_new(
+            [](AtspiEvent* event, void* reader) { static_cast<Reader*>(reader)->received(event); },
+            this, nullptr));
+        for (const char* type : {"object:text-changed", "object:property-change:accessible-name",
+                                 "object:property-change:accessible-description",
+                                 "object:state-changed:focused", "window:activate"}) {
+            ASSERT_TRUE(atspi_event_listener_register(listener_.get(), type, nullptr)) << type;
+        }
+        program_ = processes_.start(CALCULATOR_PROGRAM, {});
+        ASSERT_GT(program_, 0);
+        ASSERT_TRUE(wait_for([this] { return bool(application_ = find_calculator()); }))
+            << "the calculator is not on the accessibility bus";
+        std::vector<Accessible> frames = children_of(application_.get());
+        ASSERT_EQ(frames.size(), 1U);
+        frame_ = std::move(frames[0]);
+        widgets_ = children_of(frame_.get());
+        ASSERT_EQ(widgets_.size(), 1 + std::size(keypad));
+        ASSERT_TRUE(wait_for([this] { return has_state(frame_.get(), ATSPI_STATE_SHOWING); }));
+    }
+
+    // Closed as a user closes it, the program ends as without a reader:
+    // status 0, nothing said (nor, in a sanitizer build, leaked).
+    void TearDown() override {
+        if (listener_) atspi_event_listener_deregister(listener_.get(), "object:", nullptr);
+        if (program_ <= 0 || !x_) return;
+        const ::Window window = calculator_window(x_.get());
+        ASSERT_NE(window, 0UL);
+        close(x_.get(), window);
+        EXPECT_EQ(processes_.exit_status(program_, patience), 0);
+        EXPECT_EQ(processes_.read("stderr"), "");
+    }
+
+    void received(AtspiEvent* event) {
+        const GValue* data = &event->any_data;
+        const char* text = G_VALUE_HOLDS_STRING(data) ? g_value_get_string(data) : nullptr;
+        events_.push_back(
+            {event->type,
+             Accessible(event->source ? ATSPI_ACCESSIBLE(g_object_ref(event->source)) : nullptr),
+             event->detail1, text ? text : ""});
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    AtspiAccessible* display() { return widgets_[0].get(); }
+
+    // The key with this label.
+    AtspiAccessible* key(std::string_view label) {
+        for (std::size_t i = 0; i < std::size(keypad); ++i) {
+            if (keypad[i].label == label) return widgets_[i + 1].get();
+        }
+        ADD_FAILURE() << "no key labelled " << label;
+        return widgets_[1].get();
+    }
+
+    void press(std::string_view label) {
+        Ref<AtspiAction> action(atspi_accessible_get_action_iface(key(label)));
+        ASSERT_TRUE(action) << label;
+        EXPECT_TRUE(atspi_action_do_action(action.get(), 0, nullptr)) << label;
+    }
+
+    // A real click at the middle of the key, where its extents say it is.
+    void click(std::string_view label) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(key(label)));
+        ASSERT_TRUE(component) << label;
+        AtspiRect* box =
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
+        ASSERT_TRUE(box);
+        XTestFakeMotionEvent(x_.get(), -1, box->x + box->width / 2, box->y + box->height / 2,
+                             CurrentTime);
+        XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
+        XSync(x_.get(), False);
+        g_free(box);
+    }
+
+    void strike(KeySym symbol, bool shift = false) {
+        const KeyCode shift_key = XKeysymToKeycode(x_.get(), XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(x_.get(), symbol);
+        if (shift) XTestFakeKeyEvent(x_.get(), shift_key, True, CurrentTime);
+        XTestFakeKeyEvent(x_.get(), code, True, CurrentTime);
+        XTestFakeKeyEvent(x_.get(), code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(x_.get(), shift_key, False, CurrentTime);
+        XSync(x_.get(), False);
+    }
+
+    // Waits for an event of this type from this object, with this
+    // detail and data ("*" for any), received since the mark; says whether
+    // it came.
+    bool event_came(std::string_view type, AtspiAccessible* source, int detail,
+                    std::string_view data = "*") {
+        return wait_for([&] {
+            for (std::size_t i = mark_; i < events_.size(); ++i) {
+                const Event& e = events_[i];
+                if (e.type == type && e.source.get() == source && e.detail == detail &&
+                    (data == "*" || e.data == data)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // From now on, only events that come later count.
+    void mark() {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        mark_ = events_.size();
+    }
+
+    std::unique_ptr<Display, int (*)(Display*)> x_{nullptr, XCloseDisplay};
+    Session session_;
+    tk_support::Processes processes_;
+    pid_t program_ = 0;
+    Ref<AtspiEventListener> listener_;
+    Accessible application_, frame_;
+    std::vector<Accessible> widgets_;  // the display, then the keys
+    std::vector<Event> events_;
+    std::size_t mark_ = 0;
+};
+
+TEST_F(Reader, FindsAFrameHoldingTheDisplayAndTheKeysInKeypadOrder) {
+    EXPECT_EQ(atspi_accessible_get_role(application_.get(), nullptr), ATSPI_ROLE_APPLICATION);
+    EXPECT_EQ(name_of(frame_.get()), "Calculator");
+    EXPECT_EQ(atspi_accessible_get_role(frame_.get(), nullptr), ATSPI_ROLE_FRAME);
+
+    EXPECT_EQ(atspi_accessible_get_role(display(), nullptr), ATSPI_ROLE_LABEL);
+    EXPECT_EQ(name_of(display()), "0");
+    EXPECT_EQ(text_of(display()), "0");
+    for (std::size_t i = 0; i < std::size(keypad); ++i) {
+        AtspiAccessible* button = widgets_[i + 1].get();
+        SCOPED_TRACE(keypad[i].label);
+        EXPECT_EQ(name_of(button), keypad[i].name);
+        EXPECT_EQ(atspi_accessible_get_role(button, nullptr), ATSPI_ROLE_PUSH_BUTTON);
+        EXPECT_TRUE(has_state(button, ATSPI_STATE_SHOWING));
+        EXPECT_TRUE(has_state(button, ATSPI_STATE_FOCUSABLE));
+        Ref<AtspiAction> action(atspi_accessible_get_action_iface(button));
+        ASSERT_TRUE(action);
+        EXPECT_EQ(atspi_action_get_n_actions(action.get(), nullptr), 1);
+        EXPECT_EQ(take(atspi_action_get_action_name(action.get(), 0, nullptr)), "click");
+    }
+}
+
+// The keys and the display lie where the window draws them: inside the
+// frame, the display above the keys, no two keys overlapping.
+TEST_F(Reader, ExtentsAreThoseOfTheWidgets) {
+    const auto extents = [](AtspiAccessible* accessible) {
+        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+        AtspiRect* box =
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
+        const AtspiRect copy = *box;
+        g_free(box);
+        return copy;
+    };
+    const AtspiRect frame = extents(frame_.get());
+    EXPECT_EQ(frame.width, 330);
+    EXPECT_EQ(frame.height, 475);
+    const AtspiRect shown = extents(display());
+    std::vector<AtspiRect> keys;
+    for (std::size_t i = 1; i < widgets_.size(); ++i) keys.push_back(extents(widgets_[i].get()));
+    for (const AtspiRect& box : keys) {
+        EXPECT_GE(box.x, frame.x);
+        EXPECT_LE(box.x + box.width, frame.x + frame.width);
+        EXPECT_GE(box.y, shown.y + shown.height);
+        EXPECT_LE(box.y + box.height, frame.y + frame.height);
+        EXPECT_GT(box.width, 0);
+    }
+    // Keypad order: left to right along each row, rows top to bottom.
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const bool same_row = keys[i].y == keys[i - 1].y;
+        EXPECT_TRUE(same_row ? keys[i].x >= keys[i - 1].x + keys[i - 1].width
+                             : keys[i].y >= keys[i - 1].y + keys[i - 1].height)
+            << keypad[i].label;
+    }
+}
+
+// Keys pressed after "AC", through the accessibility action or by real
+// clicks at their extents, and the display's whole text that follows, which
+// is also its name. No sequence passes through its final text on the way.
+TEST_F(Reader, KeysPressedThroughTheActionOrClickedShowTheirTextWhole) {
+    struct Sequence {
+        std::string_view keys;
+        bool clicked;
+        std::string shown;
+    };
+    const Sequence sequences[] = {
+        {"7 \u00D7 8", false, "7*8"},
+        {"7 \u00D7 8 =", true, "56"},
+        {"1 \u00F7 3 =", false, "0.3333333333333333"},
+        {"5 + =", false, "Error"},
+        {"9 \u232B 4 . 5 \u2212 1", true, "4.5-1"},
+        {"2 \u00D7 \u00D7 6 5 5 3 5 =", false,
+         evaluator::number_text(evaluator::evaluate("2**65535"))},
+    };
+    ASSERT_EQ(sequences[5].shown.size(), 19729U);
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.keys);
+        press("AC");
+        ASSERT_TRUE(wait_for([&] { return text_of(display()) == "0"; }));
+        for (std::string_view label : words_of(sequence.keys)) {
+            if (sequence.clicked) {
+                click(label);
+            } else {
+                press(label);
+            }
+        }
+        EXPECT_TRUE(wait_for([&] { return text_of(display()) == sequence.shown; }))
+            << "shows " << text_of(display()).substr(0, 80);
+        EXPECT_EQ(name_of(display()), sequence.shown);
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(display()));
+        EXPECT_EQ(atspi_text_get_character_count(text.get(), nullptr),
+                  static_cast<gint>(sequence.shown.size()));
+    }
+}
+
+// A change of the display is told as its text removed and inserted and as
+// its new name, after a key as after "=".
+TEST_F(Reader, DisplayTellsItsChanges) {
+    struct Step {
+        std::string_view key;
+        std::string_view removed, inserted;
+    };
+    const Step steps[] = {{"7", "0", "7"}, {"+", "7", "7+"}, {"1", "7+", "7+1"}, {"=", "7+1", "8"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        mark();
+        press(step.key);
+        EXPECT_TRUE(event_came("object:text-changed:delete", display(), 0, step.removed));
+        EXPECT_TRUE(event_came("object:text-changed:insert", display(), 0, step.inserted));
+        EXPECT_TRUE(
+            event_came("object:property-change:accessible-name", display(), 0, step.inserted));
+    }
+}
+
+// Focus follows Tk's keyboard focus: Tab and Shift+Tab move it from key to
+// key, each move told as the focused state lost and gained, and the frame is
+// active while the window has the focus. The key with the focus, pressed
+// with the space bar, takes the display's new text as its description,
+// which is what a reader speaks without moving.
+TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
+    // Without a window manager the keyboard goes where the pointer is.
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(display()));
+    AtspiRect* box = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
+    XTestFakeMotionEvent(x_.get(), -1, box->x + 1, box->y + 1, CurrentTime);
+    XSync(x_.get(), False);
+    g_free(box);
+    EXPECT_TRUE(event_came("window:activate", frame_.get(), 0));
+    EXPECT_TRUE(wait_for([&] { return has_state(frame_.get(), ATSPI_STATE_ACTIVE); }));
+
+    struct Step {
+        std::string_view typed;
+        std::string_view lost, gained;
+    };
+    const Step steps[] = {
+        {"Tab", "", "AC"},       {"Tab", "AC", "\u232B"},     {"Shift+Tab", "\u232B", "AC"},
+        {"Tab", "AC", "\u232B"}, {"Tab", "\u232B", "\u00F7"}, {"Tab", "\u00F7", "\u00D7"},
+        {"Tab", "\u00D7", "7"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.gained);
+        mark();
+        strike(XK_Tab, step.typed == "Shift+Tab");
+        if (!step.lost.empty()) {
+            EXPECT_TRUE(event_came("object:state-changed:focused", key(step.lost), 0));
+        }
+        EXPECT_TRUE(event_came("object:state-changed:focused", key(step.gained), 1));
+    }
+    EXPECT_TRUE(has_state(key("7"), ATSPI_STATE_FOCUSED));
+
+    mark();
+    strike(XK_space);
+    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "7"));
+    strike(XK_space);
+    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "77"));
+}
+
+// The accessibility bus going away leaves the program working: it lets its
+// connection to the bus go, takes clicks, and ends cleanly when closed.
+TEST_F(Reader, OutlivesTheAccessibilityBus) {
+    const int connected = connections_of(program_).sockets;
+    ASSERT_NO_FATAL_FAILURE(session_.stop_bus());
+    EXPECT_TRUE(wait_for([&] { return connections_of(program_).sockets < connected; }));
+    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
+    XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
+    XSync(x_.get(), False);
+    listener_ = Ref<AtspiEventListener>();  // its bus is gone
+}
+
+// Accessibility switched off, the program reads the status from the bus
+// launcher and stays off the accessibility bus; switched on later, as when
+// a reader starts after the program, it appears without a restart.
+TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    Session session;
+    session.switch_accessibility(false);
+    ASSERT_NO_FATAL_FAILURE(session.start_bus());
+    tk_support::Processes processes;
+    ASSERT_GT(processes.start(CALCULATOR_PROGRAM, {}), 0);
+    ASSERT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
+    EXPECT_FALSE(find_calculator());
+
+    session.switch_accessibility(true);
+    Accessible application;
+    ASSERT_TRUE(wait_for([&] { return bool(application = find_calculator()); }));
+    EXPECT_EQ(children_of(application.get()).size(), 1U);
+}
+
+// With no accessibility bus (none announced on the root window, no session
+// bus), the program runs with no more threads or sockets than with its layer
+// switched off for good (NO_AT_BRIDGE=1): its X connection, and nothing of
+// D-Bus; it has not even loaded ATK's bridge.
+TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto connections = [&](bool switched_off) {
+        Connections found;
+        {
+            if (switched_off) setenv("NO_AT_BRIDGE", "1", 1);
+            tk_support::Processes processes;
+            const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
+            unsetenv("NO_AT_BRIDGE");
+            EXPECT_GT(pid, 0);
+            EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
+            found = connections_of(pid);
+        }  // the program is ended here
+        EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
+        return found;
+    };
+    const Connections off = connections(true);
+    const Connections no_bus = connections(false);
+    EXPECT_EQ(off.sockets, 1);
+    EXPECT_EQ(no_bus.sockets, off.sockets);
+    EXPECT_EQ(no_bus.threads, off.threads);
+    EXPECT_FALSE(no_bus.bridge);
+}
+
+}  // namespace
