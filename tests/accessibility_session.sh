@@ -18,8 +18,9 @@ trap cleanup EXIT
 # The server picks a free display number and writes it once it listens. It
 # keeps the root window's properties when its last client goes (-noreset),
 # as a desktop's server does, or the bus's address would go with the
-# launcher's short connection.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
+# launcher's short connection. Its screen has 96 dots per inch, the density
+# the window's pixel sizes are given for (Xvfb's own default is 100).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
 xvfb=$!
 waited=0
 until [ -s "$folder/display" ]; do
