@@ -223,6 +223,15 @@ Function .onInit
     StrCpy $Mode AllUsers
   ${EndIf}
   Call SetMode
+  ; Asked at once, not after the pages (the section asks again, for the
+  ; folder chosen there).
+  Push $INSTDIR
+  Call Running
+  Pop $0
+  ${If} $0 == 1
+    SetErrorLevel ${FAILED}
+    Quit
+  ${EndIf}
 FunctionEnd
 
 Function ModePage
@@ -250,6 +259,15 @@ Function ModePageLeave
     StrCpy $Mode AllUsers
   ${EndIf}
   Call SetMode
+  ; Asked at once, not after the pages (the section asks again, for the
+  ; folder chosen there).
+  Push $INSTDIR
+  Call Running
+  Pop $0
+  ${If} $0 == 1
+    SetErrorLevel ${FAILED}
+    Quit
+  ${EndIf}
 FunctionEnd
 
 Function FinishShow
