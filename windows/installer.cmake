@@ -4,6 +4,12 @@
 # MAKENSIS, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID, PUBLISHER,
 # LICENSE.
 file(REMOVE_RECURSE ${STAGE})
+# Stripping stamps the program with SOURCE_DATE_EPOCH (scripts/windows sets
+# it to the last commit's time), else with the time it runs: without it, no
+# time stamp at all, so that two builds of it are identical.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} 0)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --strip
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
