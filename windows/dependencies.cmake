@@ -13,6 +13,11 @@ set(prefix ${CALCULATOR_WINDOWS_PREFIX})
 # from the build tree: they find those two DLLs and Tcl's script library in
 # the prefix (Tk's lies beside Tcl's).
 add_link_options(-static)
+# Every executable is hardened (relocatable at a random, high address; data
+# not executable) and carries no link time, so that two builds of the same
+# sources are identical; the linker's defaults are spelt out so that a
+# change of them cannot drop a flag unnoticed.
+add_link_options(LINKER:--dynamicbase,--high-entropy-va,--nxcompat,--no-insert-timestamp)
 string(REPLACE "/" "\\" windows_prefix "Z:${prefix}")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env "WINEPATH=${windows_prefix}\\bin"
     "TCL_LIBRARY=${windows_prefix}\\lib\\tcl8.6" wine)

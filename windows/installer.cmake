@@ -4,16 +4,43 @@
 # MAKENSIS, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID, PUBLISHER,
 # LICENSE.
 file(REMOVE_RECURSE ${STAGE})
+# Stripping stamps the program with SOURCE_DATE_EPOCH (scripts/windows sets
+# it to the last commit's time), else with the time it runs: without it, no
+# time stamp at all, so that two builds of it are identical.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} 0)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE} --strip
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-# The uninstaller removes the staged files, then their folders, deepest
-# first, each only once it is empty.
+# The installer writes the staged files folder by folder, in a fixed order
+# (not the file system's, which differs between two copies of the same
+# tree), so that two builds pack them alike.
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
 file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE ${STAGE} ${STAGE}/*)
 list(REMOVE_ITEM folders ${files})
 list(SORT files)
 list(SORT folders ORDER DESCENDING)
+set(installation "")
+set(current_folder "-")
+foreach(file IN LISTS files)
+  get_filename_component(folder ${file} DIRECTORY)
+  if(NOT folder STREQUAL current_folder)
+    set(current_folder ${folder})
+    string(REPLACE "/" "\\" folder "\\${folder}")
+    if(folder STREQUAL "\\")
+      set(folder "")
+    endif()
+    string(APPEND installation "SetOutPath \"$INSTDIR${folder}\"\n")
+  endif()
+  string(REPLACE "/" "\\" file ${file})
+  string(APPEND installation "File \"${STAGE}\\${file}\"\n")
+endforeach()
+get_filename_component(work ${OUTFILE} DIRECTORY)
+file(WRITE ${work}/install-files.nsh ${installation})
+
+# The uninstaller removes the staged files, then their folders, deepest
+# first, each only once it is empty.
 set(removal "")
 foreach(file IN LISTS files)
   string(REPLACE "/" "\\" file ${file})
@@ -23,7 +50,6 @@ foreach(folder IN LISTS folders)
   string(REPLACE "/" "\\" folder ${folder})
   string(APPEND removal "RMDir \"$INSTDIR\\${folder}\"\n")
 endforeach()
-get_filename_component(work ${OUTFILE} DIRECTORY)
 file(WRITE ${work}/installed-files.nsh ${removal})
 
 # The licence page: the calculator's own licence, then what it ships with.
@@ -49,6 +75,6 @@ The two DLLs may be replaced with other builds of the same libraries.
 
 execute_process(COMMAND ${MAKENSIS} -V2 -NOCD
   -DVERSION=${VERSION} -DAPP_NAME=${APP_NAME} -DAPP_ID=${APP_ID} -DPUBLISHER=${PUBLISHER}
-  -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt -DSTAGE=${STAGE}
-  -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}
+  -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt
+  -DINSTALL=${work}/install-files.nsh -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}
   COMMAND_ERROR_IS_FATAL ANY)

@@ -1,29 +1,57 @@
-; The calculator's installer: a 64-bit program into Program Files, a
-; Start-menu shortcut, and an entry in Add/Remove Programs whose uninstaller
-; removes exactly what was installed. Built by the `installer` target
-; (installer.cmake), which defines:
+; The calculator's installer: a 64-bit program, a Start-menu shortcut and an
+; entry in Installed apps whose uninstaller removes exactly what was
+; installed. Built by the `installer` target (installer.cmake), which defines:
 ;   VERSION, APP_NAME, APP_ID, PUBLISHER, ICON, WELCOME, LICENSE  from CMake
-;   STAGE        the installed tree: bin\, lib\, licenses\
+;   INSTALL      an include that writes the staged files, folder by folder
 ;   FILES        an include that deletes the staged files and folders
 ;   OUTFILE      the installer to write
-; Silent with /S, the uninstaller too.
+;
+; Two ways to install, each with its own folder, shortcut and entry:
+;   just for me (the default)  %LOCALAPPDATA%\Programs\Calculator, the user's
+;                              Start menu, an entry under HKCU; no
+;                              administrator rights needed
+;   for all users              Program Files, everyone's Start menu, an entry
+;                              under HKLM; Windows asks for administrator
+;                              rights then, and only then
+; Silent with /S (just for me), /S /AllUsers (for all users), /CurrentUser
+; likewise; /D=FOLDER, last, sets the folder. The uninstaller is silent
+; with /S.
+;
+; The installer runs with the user's own rights. For all users, it starts
+; itself again with an administrator's rights, silently, to do the writing,
+; and waits for it; the finish page's "Run" thus starts the calculator with
+; the user's own rights. An installer that was itself started elevated has
+; no such rights to hand back (Windows has no documented way), so it offers
+; no "Run".
+;
+; Installing over an existing installation of the same kind removes that
+; first with its own uninstaller, wherever it is, so there is one copy and
+; one entry per kind. A running calculator keeps its files: installing or
+; uninstalling then asks for it to be closed, and in silent mode changes
+; nothing and ends with exit code 2.
 Target amd64-unicode
 SetCompressor /SOLID lzma
+; The same sources make the same installer: no file carries its build time
+; (installed files get the time they were installed).
+SetDateSave off
+; A file that cannot be written fails the installation, never skipped.
+AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
+!include "nsDialogs.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
 !define SHORTCUT "$SMPROGRAMS\${APP_NAME}.lnk"
 !define PROGRAM "$INSTDIR\bin\calculator.exe"
+; Exit code of an installation or removal that did not happen.
+!define FAILED 2
 
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\${APP_NAME}"
-InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
-RequestExecutionLevel admin
+RequestExecutionLevel user
 BrandingText "${APP_NAME} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
@@ -36,11 +64,18 @@ VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} ${VERSION} installer"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 
+Var Mode       ; CurrentUser or AllUsers
+Var Elevated   ; 1 when running with an administrator's rights
+Var Chosen     ; the folder given with /D=, if any
+Var Existing   ; the folder of this kind's existing installation, if any
+Var Owned      ; uninstaller: 1 when the entry of its kind names its folder
+Var ModeAllUsers
+Var Relaunched ; 1 in the elevated copy, which never starts another
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "${PROGRAM}"
 !insertmacro MUI_PAGE_WELCOME
 ; Free licences ask for no agreement: the page informs, and Next goes on;
 ; its title and texts speak of licences, not of an agreement.
@@ -50,52 +85,325 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "The licences are also installed, in the folder licenses."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunProgram
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Functions for the installer and the uninstaller alike.
+!macro SHARED UN
+  Function ${UN}CheckElevated
+    UserInfo::GetAccountType
+    Pop $0
+    StrCpy $Elevated 0
+    ${If} $0 == "Admin"
+      StrCpy $Elevated 1
+    ${EndIf}
+    ${${UN}GetParameters} $0
+    ClearErrors
+    ${${UN}GetOptions} $0 "/Relaunched" $1
+    StrCpy $Relaunched 0
+    ${IfNot} ${Errors}
+      StrCpy $Relaunched 1
+    ${EndIf}
+  FunctionEnd
+
+  ; Whether the calculator runs from the folder on the stack: Windows keeps
+  ; a running program's file from being opened for writing, whoever started
+  ; it. While it runs, the user is asked to close it (silently: not). Leaves
+  ; 1 on the stack if it still runs, else 0.
+  Function ${UN}Running
+    Exch $0
+    Push $1
+    Push $2
+    ${Do}
+      ${IfNot} ${FileExists} "$0\bin\calculator.exe"
+        StrCpy $1 0
+        ${Break}
+      ${EndIf}
+      System::Call 'kernel32::CreateFileW(w "$0\bin\calculator.exe", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p .r1 ?e'
+      Pop $2
+      ${If} $1 != -1
+        System::Call 'kernel32::CloseHandle(p r1)'
+        StrCpy $1 0
+        ${Break}
+      ${EndIf}
+      ; Anything else (no right to write there) is left to the writing.
+      ${If} $2 != 32 ; ERROR_SHARING_VIOLATION
+        StrCpy $1 0
+        ${Break}
+      ${EndIf}
+      StrCpy $1 1
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${APP_NAME} is running from $0. Close it, then choose Retry." /SD IDCANCEL IDRETRY retry
+      ${Break}
+      retry:
+    ${Loop}
+    StrCpy $0 $1
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; Starts this program again with an administrator's rights (Windows asks
+  ; the user for them) and the parameters on the stack, and waits for it.
+  ; Leaves its exit code on the stack, or "" if it did not start (declined).
+  Function ${UN}RunElevated
+    Exch $0
+    Push $1
+    Push $2
+    ; SHELLEXECUTEINFOW with SEE_MASK_NOCLOSEPROCESS, for the process handle.
+    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
+    System::Call 'shell32::ShellExecuteExW(p r1) i .r2'
+    StrCpy $0 ""
+    ${If} $2 != 0
+      System::Call '*$1(i, i, p, p, p, p, p, i, i, p, p, p, p, i, i, p, p .r2)'
+      System::Call 'kernel32::WaitForSingleObject(p r2, i -1)'
+      System::Call 'kernel32::GetExitCodeProcess(p r2, *i .r0)'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+    System::Free $1
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; Stops with the message on the stack and the failure's exit code.
+  Function ${UN}Fail
+    Exch $0
+    DetailPrint "$0"
+    MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
+    SetErrorLevel ${FAILED}
+    Abort
+  FunctionEnd
+!macroend
+!insertmacro SHARED ""
+!insertmacro SHARED "un."
+
+; The kind of installation in $Mode sets where things go; the folder is the
+; one given with /D=, else the existing installation's, else the default.
+Function SetMode
+  ${If} $Mode == AllUsers
+    SetShellVarContext all
+    StrCpy $1 "$PROGRAMFILES64\${APP_NAME}"
+  ${Else}
+    SetShellVarContext current
+    GetKnownFolderPath $1 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; the user's programs
+    ${If} $1 == ""
+      StrCpy $1 "$LOCALAPPDATA\Programs"
+    ${EndIf}
+    StrCpy $1 "$1\${APP_NAME}"
+  ${EndIf}
+  ReadRegStr $Existing SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $Chosen != ""
+    StrCpy $INSTDIR $Chosen
+  ${ElseIf} $Existing != ""
+    StrCpy $INSTDIR $Existing
+  ${Else}
+    StrCpy $INSTDIR $1
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "${APP_NAME} needs 64-bit Windows." /SD IDOK
-    Abort
+    SetErrorLevel ${FAILED}
+    Quit
   ${EndIf}
   SetRegView 64
-  SetShellVarContext all
+  Call CheckElevated
+  StrCpy $Chosen $INSTDIR
+  StrCpy $Mode CurrentUser
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/AllUsers" $1
+  ${IfNot} ${Errors}
+    StrCpy $Mode AllUsers
+  ${EndIf}
+  Call SetMode
+  ; Asked at once, not after the pages (the section asks again, for the
+  ; folder chosen there).
+  Push $INSTDIR
+  Call Running
+  Pop $0
+  ${If} $0 == 1
+    SetErrorLevel ${FAILED}
+    Quit
+  ${EndIf}
 FunctionEnd
 
-Function un.onInit
-  SetRegView 64
-  SetShellVarContext all
+Function ModePage
+  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install $(^NameDA)."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 20u "Install $(^NameDA) only for yourself, or for everyone who uses this computer. $(^ClickNext)"
+  Pop $0
+  ${NSD_CreateRadioButton} 10u 30u -10u 12u "Just for me (no administrator rights needed)"
+  Pop $1
+  ${NSD_CreateRadioButton} 10u 48u -10u 12u "For all users of this computer (asks for administrator rights)"
+  Pop $ModeAllUsers
+  ${If} $Mode == AllUsers
+    ${NSD_Check} $ModeAllUsers
+  ${Else}
+    ${NSD_Check} $1
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ModePageLeave
+  ${NSD_GetState} $ModeAllUsers $0
+  StrCpy $Mode CurrentUser
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $Mode AllUsers
+  ${EndIf}
+  Call SetMode
+  ; Asked at once, not after the pages (the section asks again, for the
+  ; folder chosen there).
+  Push $INSTDIR
+  Call Running
+  Pop $0
+  ${If} $0 == 1
+    SetErrorLevel ${FAILED}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Function FinishShow
+  ${If} $Elevated == 1
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+  ${EndIf}
+FunctionEnd
+
+Function FailIfRunning
+  Exch $0
+  Push $0
+  Call Running
+  Pop $1
+  ${If} $1 == 1
+    Push "$(^Name) was not installed: it is running from $0."
+    Call Fail
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+Function RunProgram
+  Exec '"${PROGRAM}"'
 FunctionEnd
 
 Section "${APP_NAME}"
+  ; Nothing changes while the calculator runs from either folder.
+  Push $INSTDIR
+  Call FailIfRunning
+  ${If} $Existing != ""
+    Push $Existing
+    Call FailIfRunning
+  ${EndIf}
+
+  ${If} $Mode == AllUsers
+  ${AndIf} $Elevated != 1
+  ${AndIf} $Relaunched != 1
+    DetailPrint "Installing for all users, with administrator rights"
+    Push '/S /AllUsers /Relaunched /D=$INSTDIR'
+    Call RunElevated
+    Pop $0
+    ${If} $0 != 0
+      Push "$(^Name) was not installed for all users (administrator rights declined, or exit code $0)."
+      Call Fail
+    ${EndIf}
+    Return
+  ${EndIf}
+
+  ${If} $Existing != ""
+  ${AndIf} ${FileExists} "$Existing\uninstall.exe"
+    DetailPrint "Removing the installation in $Existing"
+    ExecWait '"$Existing\uninstall.exe" /S _?=$Existing' $0
+    ${If} $0 != 0
+      Push "$(^Name) was not installed: the installation in $Existing could not be removed (exit code $0)."
+      Call Fail
+    ${EndIf}
+    Delete "$Existing\uninstall.exe"
+    RMDir "$Existing"
+  ${EndIf}
+
+  !include "${INSTALL}"
   SetOutPath "$INSTDIR"
-  File /r "${STAGE}\*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
 
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
+
+; The uninstaller's kind is that of the entry naming its folder; an
+; uninstaller that no entry names (its installation was replaced) removes
+; its files but neither entry nor shortcut, which are another's.
+Function un.onInit
+  SetRegView 64
+  Call un.CheckElevated
+  StrCpy $Owned 0
+  SetShellVarContext current
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    StrCpy $Owned 1
+    SetShellVarContext all
+    ${If} $Elevated != 1
+    ${AndIf} $Relaunched != 1
+      ; All users' files need an administrator's rights: this copy of the
+      ; uninstaller runs again with them, as it was started.
+      StrCpy $2 "/Relaunched _?=$INSTDIR"
+      ${If} ${Silent}
+        StrCpy $2 "/S $2"
+      ${EndIf}
+      Push $2
+      Call un.RunElevated
+      Pop $0
+      ${If} $0 == ""
+        StrCpy $0 ${FAILED}
+      ${EndIf}
+      SetErrorLevel $0
+      Quit
+    ${EndIf}
+  ${ElseIf} $1 == $INSTDIR
+    StrCpy $Owned 1
+  ${EndIf}
+  Push $INSTDIR
+  Call un.Running
+  Pop $0
+  ${If} $0 == 1
+    SetErrorLevel ${FAILED}
+    Quit
+  ${EndIf}
+FunctionEnd
 
 ; Only what the installer put there goes, so a folder chosen by the user
 ; that held other files keeps them.
 Section "Uninstall"
-  Delete "${SHORTCUT}"
   !include "${FILES}"
+  ${If} ${FileExists} "${PROGRAM}"
+    Push "$(^Name) could not be removed from $INSTDIR: is it running?"
+    Call un.Fail
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${If} $Owned == 1
+    Delete "${SHORTCUT}"
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd
