@@ -113,7 +113,8 @@ protected:
 // window's size exactly (each size rounded half up), the display and the
 // keypad's columns and rows the factor times their size at 96 dots per inch
 // to a pixel and a half at that size (font heights do not scale exactly),
-// the rows equal, and the display shows as many digits of 1 ÷ 3 as at 96.
+// the rows equal, and the display shows as many digits of 1 ÷ 3 as at 96,
+// drawn at the same size in points.
 TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
     std::optional<Measures> reference;
     for (const Case& c : cases) {
@@ -147,6 +148,7 @@ TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
         // Points and pixels agree inside Tk as in the fonts.
         EXPECT_NEAR(m["points"].at(0), factor * 96 / 72, 0.01);
         EXPECT_NEAR(m["digits"].at(0), base.at("digits").at(0), 1);
+        EXPECT_EQ(m["size"].at(0), base.at("size").at(0));
     }
     // The measures compare the proportions, not equal columns: at 96 dots
     // per inch the keys' labels make them unequal.

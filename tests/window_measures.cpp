@@ -9,6 +9,7 @@
 //   rows H...          the keypad's rows, likewise
 //   points P           pixels per point, Tk's scaling
 //   digits N           the digits of 1 ÷ 3 = that show
+//   size P             the size in points they are drawn at
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
@@ -84,10 +85,12 @@ int main(int argc, char** argv) {
             }
         }
         tk(interp, {"update"});
-        std::string shown = tk(interp, {display, "cget", "-text"});
         const std::string over = tk(interp, {"place", "slaves", display});
-        if (!over.empty()) shown = tk(interp, {over, "cget", "-text"});
+        const std::string drawing = over.empty() ? display : over;
+        const std::string shown = tk(interp, {drawing, "cget", "-text"});
         std::cout << "digits " << std::ranges::count(shown, '3') << '\n';
+        // The font is a list of the face, whose name has a space, and the size.
+        std::cout << "size " << words(tk(interp, {drawing, "cget", "-font"})).back() << '\n';
     } catch (const std::exception& failure) {
         std::cerr << "window_measures: " << failure.what() << '\n';
         return 1;
