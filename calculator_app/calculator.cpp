@@ -19,6 +19,7 @@
 
 #include "calculator_app/density.h"
 #include "calculator_app/window_icons.h"
+#include "calculator_app/window_owner.h"
 #include "evaluator/evaluator.h"
 
 TclRef::TclRef(Tcl_Obj* object) : object_(object) {
@@ -540,6 +541,8 @@ Calculator::Calculator() {
         build_words(icon);
         build_words(images);
     }
+    // Which process and machine the window is of, for the desktop.
+    window_owner::mark(interp);
 
     // 3. The entry starts empty, before any widget shows it.
     value.clear();
