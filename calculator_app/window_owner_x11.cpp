@@ -1,6 +1,6 @@
-// Whose the window is, on X: the process id (_NET_WM_PID, of the Extended
-// Window Manager Hints) and the machine's name (WM_CLIENT_MACHINE, of the
-// ICCCM) on the window that the window manager manages, Tk's wrapper around
+// Whose the window is, on X: the machine's name (WM_CLIENT_MACHINE, of the
+// ICCCM) and the process id (_NET_WM_PID, of the Extended Window Manager
+// Hints) on the window that the window manager manages, Tk's wrapper around
 // the root window. A process id means something only on its machine, so the
 // two go together or not at all.
 #include "calculator_app/window_owner.h"
@@ -8,28 +8,31 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
-#include <string>
 
 #include <tk.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace window_owner {
 
 namespace {
 
-// The wrapper's id, which `wm frame` gives (making the wrapper if Tk has
-// not yet) while no window manager has reparented it; 0 if it cannot.
-::Window wrapper(Tcl_Interp* interp) {
-    Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1), Tcl_NewStringObj("frame", -1),
-                        Tcl_NewStringObj(".", -1)};
-    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-    const int status = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
-    if (status != TCL_OK) return 0;
-    return std::strtoul(Tcl_GetStringResult(interp), nullptr, 16);
+// Tk makes the wrapper when it first maps the root window, and maps the root
+// window inside it: the process id goes on the wrapper then (and again, the
+// same, at every later map). Window managers follow the property's changes,
+// as they follow a title's.
+void on_structure(ClientData, XEvent* event) {
+    if (event->type != MapNotify) return;
+    Display* display = event->xmap.display;
+    ::Window root = 0, wrapper = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, event->xmap.window, &root, &wrapper, &children, &count)) return;
+    if (children) XFree(children);
+    if (wrapper == root) return;
+    // Format 32 items travel as longs through Xlib.
+    const long pid = getpid();
+    XChangeProperty(display, wrapper, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
 }
 
 }  // namespace
@@ -37,20 +40,15 @@ namespace {
 void mark(Tcl_Interp* interp) {
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return;
-    const ::Window window = wrapper(interp);
+    // Tk sets WM_CLIENT_MACHINE itself when it maps the window.
+    Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1), Tcl_NewStringObj("client", -1),
+                        Tcl_NewStringObj(".", -1), Tcl_NewStringObj(host, -1)};
+    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
+    const int status = Tcl_EvalObjv(interp, 4, words, TCL_EVAL_GLOBAL);
+    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
     Tcl_ResetResult(interp);
-    if (window == 0) return;
-    Display* display = Tk_Display(Tk_MainWindow(interp));
-
-    char* names[] = {host};
-    XTextProperty machine{};
-    if (XStringListToTextProperty(names, 1, &machine) == 0) return;
-    XSetWMClientMachine(display, window, &machine);
-    XFree(machine.value);
-    // Format 32 items travel as longs through Xlib.
-    const long pid = getpid();
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    if (status != TCL_OK) return;
+    Tk_CreateEventHandler(Tk_MainWindow(interp), StructureNotifyMask, on_structure, nullptr);
 }
 
 }  // namespace window_owner

@@ -781,16 +781,21 @@ TEST_F(Program, TellsTheDesktopItsProcessAndMachine) {
                                  False, XA_CARDINAL, &type, &format, &count, &left, &data),
               Success);
     const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
-    ASSERT_EQ(format, 32) << "no _NET_WM_PID";
-    ASSERT_EQ(count, 1UL);
-    EXPECT_EQ(*reinterpret_cast<const long*>(data), pid);  // Xlib hands 32-bit items over as longs
+    if (format == 32 && count == 1) {
+        EXPECT_EQ(*reinterpret_cast<const long*>(data), pid);  // 32-bit items come as longs
+    } else {
+        ADD_FAILURE() << "no _NET_WM_PID";
+    }
 
     char host[HOST_NAME_MAX + 1] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     XTextProperty machine{};
-    ASSERT_TRUE(XGetWMClientMachine(x.get(), window, &machine)) << "no WM_CLIENT_MACHINE";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine.value), machine.nitems), host);
-    XFree(machine.value);
+    if (XGetWMClientMachine(x.get(), window, &machine)) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine.value), machine.nitems), host);
+        XFree(machine.value);
+    } else {
+        ADD_FAILURE() << "no WM_CLIENT_MACHINE";
+    }
 
     close(window);
     EXPECT_EQ(exit_status(pid), 0);
