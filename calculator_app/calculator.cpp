@@ -21,21 +21,6 @@
 #include "calculator_app/window_icons.h"
 #include "evaluator/evaluator.h"
 
-TclRef::TclRef(Tcl_Obj* object) : object_(object) {
-    if (object_) Tcl_IncrRefCount(object_);
-}
-
-TclRef::TclRef(const TclRef& other) : TclRef(other.object_) {}
-
-TclRef& TclRef::operator=(TclRef other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-}
-
-TclRef::~TclRef() {
-    if (object_) Tcl_DecrRefCount(object_);
-}
-
 namespace {
 
 enum class Action { add, clear, back, calculate };
@@ -167,41 +152,6 @@ constexpr std::string_view ellipsis = "\u2026";
 constexpr int significant_digits = 17;
 constexpr int exponent_digits = 3;
 constexpr int longest_result = 1 + significant_digits + 1 + 2 + exponent_digits;  // 24
-
-// One word of a Tcl command, held as a value.
-class Word {
-public:
-    Word(const char* text) : Word(std::string_view(text)) {}
-    Word(std::string_view text)
-        : ref_(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {}
-    Word(const std::string& text) : Word(std::string_view(text)) {}
-    Word(int number) : ref_(Tcl_NewIntObj(number)) {}
-    Word(TclRef ref) : ref_(std::move(ref)) {}
-
-    Tcl_Obj* get() const { return ref_.get(); }
-
-private:
-    TclRef ref_;
-};
-
-Word list(std::initializer_list<Word> items) {
-    std::vector<Tcl_Obj*> objects;
-    for (const Word& item : items) objects.push_back(item.get());
-    return TclRef(Tcl_NewListObj(static_cast<int>(objects.size()), objects.data()));
-}
-
-// Runs one command given as its words, none of them parsed as script, and
-// returns Tcl's completion code; the result is left in the interpreter.
-int run(Tcl_Interp* interp, std::span<const Word> words) {
-    std::vector<Tcl_Obj*> objects;
-    for (const Word& word : words) objects.push_back(word.get());
-    return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(),
-                        TCL_EVAL_GLOBAL);
-}
-
-int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
-    return run(interp, std::span(words.begin(), words.size()));
-}
 
 // What the user is told when Tcl's or Tk's library scripts cannot be found
 // or run: Tcl's own message lists folders searched, which tells the user

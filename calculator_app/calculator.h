@@ -14,6 +14,7 @@
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
+#include "calculator_app/tcl_words.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing or damaged. what() is one line, fit to show the user: what
@@ -28,21 +29,6 @@ public:
 
 private:
     std::string detail_;
-};
-
-// A counted reference to a Tcl value; the value lives while one is held.
-class TclRef {
-public:
-    TclRef() = default;
-    explicit TclRef(Tcl_Obj* object);
-    TclRef(const TclRef& other);
-    TclRef& operator=(TclRef other) noexcept;
-    ~TclRef();
-
-    Tcl_Obj* get() const { return object_; }
-
-private:
-    Tcl_Obj* object_ = nullptr;
 };
 
 class Calculator {

@@ -507,7 +507,7 @@ public:
     }
 
 private:
-    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp_, words); }
+    std::string tk(std::initializer_list<Word> words) { return tcl(interp_, words); }
 
     Display* x_display() { return Tk_Display(Tk_MainWindow(interp_)); }
 
