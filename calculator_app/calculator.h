@@ -62,14 +62,12 @@ public:
     TclRef display;
 
 private:
-    // Keeps the display's text readable when it is wider than its room: it
-    // is drawn whole at the largest smaller size of the display's face at
-    // which it fits, down to a floor size at which every decimal result
-    // fits; past that, cut at the floor size to an ellipsis and the text's
-    // end (after the text's minus sign, when it has one). A label laid over
-    // the display draws it so, while the display keeps its text and
-    // options; a text that fits is left to the display alone. Called
-    // whenever the display's text or size changes.
+    // Keeps the display's text readable when it is wider than its room,
+    // by the rules of display_fit.h, measured in the display's face as Tk
+    // draws it. A label laid over the display draws a text made smaller or
+    // cut, while the display keeps its text and options; a text that fits is
+    // left to the display alone. Called whenever the display's text or size
+    // changes.
     void fit();
 
     // The label laid over the display while its text is drawn smaller or cut.
