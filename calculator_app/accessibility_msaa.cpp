@@ -469,18 +469,16 @@ private:
         Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
         for (Tk_Window parent : around) {
             if (run(interp_, {"winfo", "children", Tk_PathName(parent)}) != TCL_OK) continue;
-            Tcl_Obj* const children = Tcl_GetObjResult(interp_);
-            Tcl_IncrRefCount(children);
+            const TclRef children(Tcl_GetObjResult(interp_));
             int count = 0;
             Tcl_Obj** items = nullptr;
-            Tcl_ListObjGetElements(nullptr, children, &count, &items);
+            Tcl_ListObjGetElements(nullptr, children.get(), &count, &items);
             for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
                 const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(item), parent);
                 if (!child || Tk_WindowId(child) == None) continue;
                 SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             }
-            Tcl_DecrRefCount(children);
         }
         Tcl_RestoreInterpState(interp_, state);
     }

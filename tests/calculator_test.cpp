@@ -815,12 +815,8 @@ TEST_F(Program, CannotBeReachedThroughSend) {
 
     for (const std::string& name : registered())
         EXPECT_FALSE(name.starts_with("calculator")) << name;
-    Tcl_Obj* words[] = {Tcl_NewStringObj("send", -1), Tcl_NewStringObj("calculator", -1),
-                        Tcl_NewStringObj("set", -1), Tcl_NewStringObj("argv0", -1)};
-    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-    EXPECT_EQ(Tcl_EvalObjv(probe.get(), 4, words, TCL_EVAL_GLOBAL), TCL_ERROR);
+    EXPECT_EQ(run(probe.get(), {"send", "calculator", "set", "argv0"}), TCL_ERROR);
     EXPECT_EQ(std::string(Tcl_GetStringResult(probe.get())), "no application named \"calculator\"");
-    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
 
     close(window);
     EXPECT_EQ(exit_status(calculator), 0);
