@@ -14,6 +14,7 @@
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
+#include "calculator_app/speech.h"
 #include "calculator_app/tcl_words.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
@@ -62,6 +63,16 @@ public:
     TclRef display;
 
 private:
+    // The entry as a key finds it, kept for what is said after the key.
+    struct Found {
+        std::string text;
+        bool error;  // the display shows "Error"
+    };
+    Found found();
+    // Tells the accessibility layer what the display shows now, after a key
+    // of `effect` (inserting `character`) found the entry as `before`.
+    void tell(speech::Effect effect, char character, const Found& before);
+
     // Keeps the display's text readable when it is wider than its room,
     // by the rules of display_fit.h, measured in the display's face as Tk
     // draws it. A label laid over the display draws a text made smaller or
