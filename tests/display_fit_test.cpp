@@ -16,8 +16,9 @@ using display_fit::ellipsis;
 
 constexpr int full = 26;
 
-std::string repeated(std::string_view text, int times) {
-    std::string result;
+// `text` written `times` times after `start`.
+std::string repeated(std::string_view text, int times, std::string_view start = "") {
+    std::string result(start);
     for (int i = 0; i < times; ++i) result += text;
     return result;
 }
@@ -57,7 +58,7 @@ TEST(DisplayFit, DrawsWholeSmallerOrCutAndKeepsTheSignOfNegativeNumbersOnly) {
         {240, "1234567890123456789012345", Drawn::cut, 10, cut("", "34567890123456789012345")},
         // A negative number keeps its sign, which takes room of its own.
         {240, "-1234567890123456789012345", Drawn::cut, 10, cut("-", "4567890123456789012345")},
-        {240, "-0." + repeated("3", 30), Drawn::cut, 10, cut("-", repeated("3", 22))},
+        {240, repeated("3", 30, "-0."), Drawn::cut, 10, cut("-", repeated("3", 22))},
         // An expression that begins with a minus sign is not a negative
         // number: its sign is cut like the rest.
         {240, "-5+123456789012345678901234567890", Drawn::cut, 10,
@@ -66,8 +67,8 @@ TEST(DisplayFit, DrawsWholeSmallerOrCutAndKeepsTheSignOfNegativeNumbersOnly) {
         {240, repeated("9", 19729), Drawn::cut, 10, cut("", repeated("9", 23))},
         // The floor takes every digit at the widest digit's advance: with a
         // wide 8, 24 characters fit only at 5 points.
-        {240, "-" + repeated("8", 23), Drawn::smaller, 5, "-" + repeated("8", 23), "8"},
-        {240, "-" + repeated("8", 24), Drawn::cut, 5, cut("-", repeated("8", 23)), "8"},
+        {240, repeated("8", 23, "-"), Drawn::smaller, 5, repeated("8", 23, "-"), "8"},
+        {240, repeated("8", 24, "-"), Drawn::cut, 5, cut("-", repeated("8", 23)), "8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.room) + " px: " + c.text.substr(0, 40));
