@@ -2,7 +2,7 @@
 // behind it, by which a desktop offers to end a program that stops
 // responding and matches windows to programs. Only X needs telling
 // (window_owner_x11.cpp); Windows knows the process of every window itself
-// (window_owner_windows.cpp does nothing).
+// (window_owner_win32.cpp does nothing).
 #pragma once
 
 #include <tcl.h>

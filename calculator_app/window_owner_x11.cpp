@@ -13,6 +13,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "calculator_app/tcl_words.h"
+
 namespace window_owner {
 
 namespace {
@@ -41,11 +43,7 @@ void mark(Tcl_Interp* interp) {
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0') return;
     // Tk sets WM_CLIENT_MACHINE itself when it maps the window.
-    Tcl_Obj* words[] = {Tcl_NewStringObj("wm", -1), Tcl_NewStringObj("client", -1),
-                        Tcl_NewStringObj(".", -1), Tcl_NewStringObj(host, -1)};
-    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-    const int status = Tcl_EvalObjv(interp, 4, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+    const int status = run(interp, {"wm", "client", ".", host});
     Tcl_ResetResult(interp);
     if (status != TCL_OK) return;
     Tk_CreateEventHandler(Tk_MainWindow(interp), StructureNotifyMask, on_structure, nullptr);
