@@ -14,6 +14,7 @@
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
+#include "calculator_app/focus_ring.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing or damaged. what() is one line, fit to show the user: what
@@ -85,6 +86,10 @@ private:
     // options; a text that fits is left to the display alone. Called
     // whenever the display's text or size changes.
     void fit();
+
+    // What a key is made with, and takes as it gains and loses the keyboard
+    // focus, to show it (focus_ring.h).
+    focus_ring::Settings focus_ring_;
 
     // The label laid over the display while its text is drawn smaller or cut.
     TclRef cut_;
