@@ -35,15 +35,14 @@ inline unsigned long channel(unsigned long pixel, unsigned long mask) {
     return ((pixel & mask) >> shift) * 255 / top;
 }
 
-// The whole window, with what its children draw over it, on a true-colour
-// screen; empty when the pixels cannot be read.
-inline Picture picture_of(Display* display, ::Window window) {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+// The window's top left `width` by `height` pixels, with what its children
+// draw over them, on a true-colour screen; the part must be on the screen.
+// Empty when the pixels cannot be read.
+inline Picture picture_of(Display* display, ::Window window, int width, int height) {
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return {};
-    Picture picture{attributes.width, attributes.height, {}};
+    Picture picture{width, height, {}};
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
@@ -54,6 +53,13 @@ inline Picture picture_of(Display* display, ::Window window) {
     }
     XDestroyImage(image);
     return picture;
+}
+
+// The whole window.
+inline Picture picture_of(Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return picture_of(display, window, attributes.width, attributes.height);
 }
 
 // Where two pictures first differ, or "" where they are the same.
