@@ -3,7 +3,7 @@
 // keys' rings, while every key keeps its size and its label its place. Tk
 // draws that ring its own way on each platform, so which options of a key
 // bring it about is each platform's own (focus_ring_x11.cpp,
-// focus_ring_windows.cpp).
+// focus_ring_win32.cpp).
 #pragma once
 
 #include <string>
