@@ -76,6 +76,7 @@ Var Existing   ; the folder of this kind's existing installation, if any
 Var Owned      ; uninstaller: 1 when the entry of its kind names its folder
 Var Created    ; the outermost folder that the installation created
 Var Starter    ; elevated uninstaller: the process id of the one that started it
+Var Replacing  ; uninstaller: 1 when an installer replaces its installation
 Var ModeAllUsers
 Var Relaunched ; 1 in the elevated copy, which never starts another
 
@@ -185,6 +186,38 @@ Page custom ModePage ModePageLeave
     Pop $2
     Pop $1
     Exch $0
+  FunctionEnd
+
+  ; Removes a folder and then each of its parents up to the outermost
+  ; folder that its installation created, each only once it is empty. On
+  ; the stack: the folder, then the outermost created folder (taken as the
+  ; folder itself if it is not one of its parents).
+  Function ${UN}RemoveFolders
+    Exch $1 ; the outermost
+    Exch
+    Exch $0 ; the folder
+    Push $2
+    StrCpy $2 $0
+    ${Do}
+      ${IfThen} $2 == $1 ${|} ${Break} ${|}
+      ${${UN}GetParent} $2 $2
+      ${If} $2 == ""
+        StrCpy $1 $0
+        ${Break}
+      ${EndIf}
+    ${Loop}
+    ${Do}
+      ClearErrors
+      RMDir $0
+      ${If} ${Errors}
+      ${OrIf} $0 == $1
+        ${Break}
+      ${EndIf}
+      ${${UN}GetParent} $0 $0
+    ${Loop}
+    Pop $2
+    Pop $0
+    Pop $1
   FunctionEnd
 
   ; Stops with the message on the stack and the failure's exit code.
@@ -375,16 +408,22 @@ Section "${APP_NAME}"
     Return
   ${EndIf}
 
+  ; The uninstaller, told that it is being replaced, leaves itself and the
+  ; folders to be removed here: a folder that it removed later, once it
+  ; ended, may by then hold this installation.
   ${If} $Existing != ""
   ${AndIf} ${FileExists} "$Existing\uninstall.exe"
     DetailPrint "Removing the installation in $Existing"
-    ExecWait '"$Existing\uninstall.exe" /S _?=$Existing' $0
+    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "CreatedFolder"
+    ExecWait '"$Existing\uninstall.exe" /S /Replacing _?=$Existing' $0
     ${If} $0 != 0
       Push "$(^Name) was not installed: the installation in $Existing could not be removed (exit code $0)."
       Call Fail
     ${EndIf}
     Delete "$Existing\uninstall.exe"
-    RMDir "$Existing"
+    Push $Existing
+    Push $1
+    Call RemoveFolders
   ${EndIf}
 
   ; The outermost of $INSTDIR and its parents that is not there yet, for
@@ -436,6 +475,12 @@ Function un.onInit
     Quit
   ${EndIf}
   ${un.GetOptions} $0 "/Starter=" $Starter
+  ClearErrors
+  ${un.GetOptions} $0 "/Replacing" $1
+  StrCpy $Replacing 0
+  ${IfNot} ${Errors}
+    StrCpy $Replacing 1
+  ${EndIf}
   Call un.CheckElevated
   StrCpy $Owned 0
   SetShellVarContext current
@@ -450,6 +495,9 @@ Function un.onInit
       ; uninstaller runs again with them, as it was started.
       System::Call 'kernel32::GetCurrentProcessId() i .r2'
       StrCpy $2 "/Relaunched /Starter=$2 _?=$INSTDIR"
+      ${If} $Replacing == 1
+        StrCpy $2 "/Replacing $2"
+      ${EndIf}
       ${If} ${Silent}
         StrCpy $2 "/S $2"
       ${EndIf}
@@ -465,33 +513,6 @@ Function un.onInit
   ${ElseIf} $1 == $INSTDIR
     StrCpy $Owned 1
   ${EndIf}
-FunctionEnd
-
-; Removes $INSTDIR, then each of its parents up to $Created, the outermost
-; folder that the installation created, each only once it is empty.
-Function un.RemoveFolders
-  ; $Created is $INSTDIR or one of its parents, or else taken as $INSTDIR.
-  StrCpy $0 $INSTDIR
-  ${Do}
-    ${If} $0 == $Created
-      ${Break}
-    ${EndIf}
-    ${un.GetParent} $0 $0
-    ${If} $0 == ""
-      StrCpy $Created $INSTDIR
-      ${Break}
-    ${EndIf}
-  ${Loop}
-  StrCpy $0 $INSTDIR
-  ${Do}
-    ClearErrors
-    RMDir $0
-    ${If} ${Errors}
-    ${OrIf} $0 == $Created
-      ${Break}
-    ${EndIf}
-    ${un.GetParent} $0 $0
-  ${Loop}
 FunctionEnd
 
 ; Waits for the process whose id is on the stack to end, if it runs.
@@ -523,6 +544,8 @@ Function un.AfterExit
   Push $2
   Call un.WaitFor
   Delete "$INSTDIR\uninstall.exe"
+  Push $INSTDIR
+  Push $Created
   Call un.RemoveFolders
   ; This copy, in the temporary folder, goes at the next restart where
   ; Windows allows it, as the copy that an uninstaller runs from does.
@@ -560,14 +583,18 @@ Section "Uninstall"
   ; its own file open: a copy of it in the temporary folder waits for it
   ; to end, then removes it and the folders.
   SetOutPath $TEMP
-  Delete "$INSTDIR\uninstall.exe"
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    GetTempFileName $0
-    CopyFiles /SILENT "$EXEPATH" "$0"
-    System::Call 'kernel32::GetCurrentProcessId() i .r1'
-    Exec '"$0" /S /AfterExit=$1 /Starter=$Starter /Created="$Created" _?=$INSTDIR'
-  ${Else}
-    Call un.RemoveFolders
+  ${If} $Replacing != 1
+    Delete "$INSTDIR\uninstall.exe"
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+      GetTempFileName $0
+      CopyFiles /SILENT "$EXEPATH" "$0"
+      System::Call 'kernel32::GetCurrentProcessId() i .r1'
+      Exec '"$0" /S /AfterExit=$1 /Starter=$Starter /Created="$Created" _?=$INSTDIR'
+    ${Else}
+      Push $INSTDIR
+      Push $Created
+      Call un.RemoveFolders
+    ${EndIf}
   ${EndIf}
 
   ; 5. The shortcut and the entry.
