@@ -11,8 +11,16 @@
 // 3. Accessibility must be switched on: org.a11y.Status IsEnabled or
 //    ScreenReaderEnabled, read from the bus launcher on the session bus and
 //    watched there for changes. Until then nothing else is connected.
-// 4. Then the objects are made and the bridge starts; it stays on for the
+// 4. The accessibility bus must answer. The bridge's start makes calls on
+//    it that wait for their replies, so the layer first connects to the
+//    bus itself, without waiting: a bus that takes the connection but never
+//    answers leaves the layer silent and the window working.
+// 5. Then the objects are made and the bridge starts; it stays on for the
 //    life of the process.
+// 6. The bridge forwards nothing until a reader has told the bus what it
+//    listens to, which it learns some steps later; it then hooks ATK's
+//    events, its key listener last. Only then is the window's activation
+//    and focus told (again: what went before reached nobody).
 // Every failure on the way leaves the layer silent and the window as it is.
 #include "calculator_app/accessibility.h"
 
@@ -24,7 +32,9 @@
 #include <utility>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <gio/gio.h>
@@ -215,6 +225,9 @@ public:
     const std::string& text() const { return text_; }
     // Presses the key as a click does, once the event loop is back.
     void press(std::size_t slot);
+    // 6. Tells the window's activation and focus as they are, once the event
+    // loop is back.
+    void announce_later();
 
 private:
     // One widget: its path, its window and its object.
@@ -228,6 +241,8 @@ private:
     };
 
     void ask_status();
+    void reach_bus();
+    void connect_bus(const char* address);
     void turn_on();
     void update_focus();
     void run_presses();
@@ -235,11 +250,14 @@ private:
     // Tk's and GLib's callbacks, each given the layer (or a slot).
     static void widget_event(ClientData slot, XEvent* event);
     static void focus_later(ClientData layer);
+    static void announce(ClientData layer);
     static void presses_later(ClientData layer);
     static void connected(GObject*, GAsyncResult* result, gpointer layer);
     static void status_read(GObject* session, GAsyncResult* result, gpointer layer);
     static void status_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar*, GVariant* parameters, gpointer layer);
+    static void address_read(GObject* session, GAsyncResult* result, gpointer layer);
+    static void bus_reached(GObject*, GAsyncResult* result, gpointer layer);
     // Turns the layer on when the properties of org.a11y.Status say so.
     void status(GVariant* properties);
 
@@ -255,7 +273,10 @@ private:
     GCancellable* cancellable_ = nullptr;
     GDBusConnection* session_ = nullptr;
     guint subscription_ = 0;
-    // 4. On: what the objects show.
+    // 4. The accessibility bus, reached before the bridge is started on it.
+    bool reaching_ = false;
+    GDBusConnection* bus_ = nullptr;
+    // 5. On: what the objects show.
     bool on_ = false;
     std::string text_;
     bool active_ = false;
@@ -458,14 +479,80 @@ AtkObject* application(Tk_Window main = nullptr) {
     return root;
 }
 
-// ATK asks the class of AtkUtil itself for the root and the toolkit, which
-// the toolkit fills in.
+// The key listeners that ATK's users (the bridge, which forwards each key to
+// the readers) have added, in the order they came, under the ids ATK handed
+// back for them.
+struct KeyListener {
+    guint id;
+    AtkKeySnoopFunc function;
+    gpointer data;
+};
+
+std::vector<KeyListener>& key_listeners() {
+    static std::vector<KeyListener> listeners;
+    return listeners;
+}
+
+// The bridge adds its key listener once it knows of a reader and has hooked
+// every other event too: from then on what a layer tells reaches them.
+void readers_listening();
+
+// Offers a key event on the window to the listeners; says whether one of
+// them took it for its own (a reader's command), so that Tk must not see it.
+bool offer_key(const XKeyEvent& event) {
+    if (key_listeners().empty()) return false;
+    char text[16] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(const_cast<XKeyEvent*>(&event), text, sizeof text - 1,
+                                     &keysym, nullptr);
+    // A key that types a visible character is told by that text, any other
+    // by the name of its symbol ("KP_Enter", "Insert"), as GTK tells them.
+    const bool visible = length > 0 && g_unichar_isgraph(g_utf8_get_char_validated(text, length));
+    const char* name = visible ? text : XKeysymToString(keysym);
+    AtkKeyEventStruct key{};
+    key.type = event.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    key.state = event.state;
+    key.keyval = static_cast<guint>(keysym);
+    key.string = const_cast<gchar*>(name ? name : "");
+    key.length = static_cast<gint>(std::char_traits<char>::length(key.string));
+    key.keycode = static_cast<guint16>(event.keycode);
+    key.timestamp = static_cast<guint32>(event.time);
+    bool taken = false;
+    // A copy: a listener may add or remove listeners while it is called.
+    for (const KeyListener& listener : std::vector(key_listeners())) {
+        if (listener.function(&key, listener.data)) taken = true;
+    }
+    return taken;
+}
+
+// ATK asks the class of AtkUtil itself for the root, the toolkit and the key
+// listeners, which the toolkit fills in.
 void describe_toolkit(Tk_Window main) {
+    static bool described = false;
+    if (std::exchange(described, true)) return;
     application(main);
     auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = [] { return application(); };
     util->get_toolkit_name = []() -> const gchar* { return "Tk"; };
     util->get_toolkit_version = []() -> const gchar* { return TK_PATCH_LEVEL; };
+    util->add_key_event_listener = [](AtkKeySnoopFunc function, gpointer data) -> guint {
+        static guint last = 0;
+        std::vector<KeyListener>& listeners = key_listeners();
+        listeners.push_back({++last, function, data});
+        if (listeners.size() == 1) readers_listening();
+        return last;
+    };
+    util->remove_key_event_listener = [](guint id) {
+        std::erase_if(key_listeners(), [id](const KeyListener& l) { return l.id == id; });
+    };
+    // Every key event of the process's windows, before Tk sees it; a
+    // nonzero result keeps it from Tk.
+    Tk_CreateGenericHandler(
+        [](ClientData, XEvent* event) -> int {
+            if (event->type != KeyPress && event->type != KeyRelease) return 0;
+            return offer_key(event->xkey) ? 1 : 0;
+        },
+        nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,6 +571,7 @@ AtkLayer::AtkLayer(Tcl_Interp* interp, std::string_view display, std::span<const
 
 AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(focus_later, this);
+    Tcl_CancelIdleCall(announce, this);
     Tcl_CancelIdleCall(presses_later, this);
     if (cancellable_) {
         g_cancellable_cancel(cancellable_);
@@ -493,6 +581,10 @@ AtkLayer::~AtkLayer() {
         if (subscription_) g_dbus_connection_signal_unsubscribe(session_, subscription_);
         g_dbus_connection_close(session_, nullptr, nullptr, nullptr);
         g_object_unref(session_);
+    }
+    if (bus_) {
+        g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+        g_object_unref(bus_);
     }
     if (!on_) return;
     // The frame leaves the application; readers holding an object find it
@@ -584,10 +676,66 @@ void AtkLayer::status(GVariant* properties) {
     gboolean enabled = FALSE, screen_reader = FALSE;
     g_variant_lookup(properties, "IsEnabled", "b", &enabled);
     g_variant_lookup(properties, "ScreenReaderEnabled", "b", &screen_reader);
-    if (enabled || screen_reader) turn_on();
+    if (enabled || screen_reader) reach_bus();
 }
 
-// 4. On: the objects, and the bridge that exports them.
+// 4. The bus's address, found where the bridge looks for it, in its order:
+// the environment, the root window, the bus launcher.
+void AtkLayer::reach_bus() {
+    if (reaching_ || on_) return;
+    reaching_ = true;
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
+        connect_bus(address);
+        return;
+    }
+    Display* display = Tk_Display(main_);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(display, RootWindow(display, Tk_ScreenNumber(main_)),
+                       XInternAtom(display, "AT_SPI_BUS", False), 0, 1024, False, XA_STRING,
+                       &type, &format, &items, &after, &value);
+    const std::string address = value && format == 8 ? reinterpret_cast<char*>(value) : "";
+    if (value) XFree(value);
+    if (!address.empty()) {
+        connect_bus(address.c_str());
+        return;
+    }
+    g_dbus_connection_call(session_, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                           "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_, address_read, this);
+}
+
+void AtkLayer::address_read(GObject* session, GAsyncResult* result, gpointer data) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(session), result, nullptr);
+    if (!reply) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    self->connect_bus(address);
+    g_variant_unref(reply);
+}
+
+void AtkLayer::connect_bus(const char* address) {
+    g_dbus_connection_new_for_address(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable_, bus_reached, this);
+}
+
+// The bus has answered (a message bus answers the connection's first call,
+// Hello, before it is ready).
+void AtkLayer::bus_reached(GObject*, GAsyncResult* result, gpointer data) {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, nullptr);
+    if (!bus) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    self->bus_ = bus;
+    self->turn_on();
+}
+
+// 5. On: the objects, and the bridge that exports them.
 void AtkLayer::turn_on() {
     static bool bridge_started = false;
     if (on_) return;
@@ -674,6 +822,29 @@ void AtkLayer::update_focus() {
         }
         atk_object_set_description(slots_[std::exchange(described_, focused)].object, "");
     }
+}
+
+void AtkLayer::announce_later() {
+    Tcl_CancelIdleCall(announce, this);
+    Tcl_DoWhenIdle(announce, this);
+}
+
+// What a reader that has just begun to listen needs to find the window: its
+// frame activated, and the key with the focus focused.
+void AtkLayer::announce(ClientData data) {
+    auto* self = static_cast<AtkLayer*>(data);
+    if (self->active_) {
+        atk_object_notify_state_change(self->slots_[0].object, ATK_STATE_ACTIVE, TRUE);
+        g_signal_emit_by_name(self->slots_[0].object, "activate");
+    }
+    if (self->focused_ != none) {
+        atk_object_notify_state_change(self->slots_[self->focused_].object, ATK_STATE_FOCUSED,
+                                       TRUE);
+    }
+}
+
+void readers_listening() {
+    for (AtkLayer* layer : AtkLayer::layers_on()) layer->announce_later();
 }
 
 void AtkLayer::press(std::size_t slot) {
