@@ -258,6 +258,11 @@ private:
                                const gchar*, GVariant* parameters, gpointer layer);
     static void address_read(GObject* session, GAsyncResult* result, gpointer layer);
     static void bus_reached(GObject*, GAsyncResult* result, gpointer layer);
+    void follow_registry();
+    static void registry_read(GObject* bus, GAsyncResult* result, gpointer layer);
+    static void registry_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar* signal, GVariant* parameters, gpointer layer);
+    bool announced() const;
     // Turns the layer on when the properties of org.a11y.Status say so.
     void status(GVariant* properties);
 
@@ -276,6 +281,8 @@ private:
     // 4. The accessibility bus, reached before the bridge is started on it.
     bool reaching_ = false;
     GDBusConnection* bus_ = nullptr;
+    std::vector<guint> registry_subscriptions_;
+    std::vector<std::string> listened_;  // the events readers listen to, one entry each
     // 5. On: what the objects show.
     bool on_ = false;
     std::string text_;
@@ -583,6 +590,9 @@ AtkLayer::~AtkLayer() {
         g_object_unref(session_);
     }
     if (bus_) {
+        for (guint subscription : registry_subscriptions_) {
+            g_dbus_connection_signal_unsubscribe(bus_, subscription);
+        }
         g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
         g_object_unref(bus_);
     }
@@ -732,6 +742,7 @@ void AtkLayer::bus_reached(GObject*, GAsyncResult* result, gpointer data) {
     if (!bus) return;
     auto* self = static_cast<AtkLayer*>(data);
     self->bus_ = bus;
+    self->follow_registry();
     self->turn_on();
 }
 
@@ -867,18 +878,83 @@ void AtkLayer::run_presses() {
 // without moving the focus, as the description of the object that has the
 // focus (the key pressed, or the frame): readers speak such a change for
 // the object they are on. The description goes when the focus moves on.
-void AtkLayer::display_changed(std::string_view text, std::string_view) {
-    if (!on_ || text == text_) return;
-    const std::string previous = std::exchange(text_, std::string(text));
-    AtkObject* display = slots_[1].object;
-    const auto characters = [](const std::string& s) {
-        return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
-    };
-    g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
-    g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
-    atk_object_set_name(display, text_.c_str());
+void AtkLayer::display_changed(std::string_view text, std::string_view words) {
+    if (!on_) return;
+    if (text != text_) {
+        const std::string previous = std::exchange(text_, std::string(text));
+        AtkObject* display = slots_[1].object;
+        const auto characters = [](const std::string& s) {
+            return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+        };
+        g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
+        g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
+        atk_object_set_name(display, text_.c_str());
+    }
+    if (words.empty()) return;
+    const std::string said(words);
+    if (announced()) {
+        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    } else {
+        atk_object_set_description(slots_[described_].object, said.c_str());
+    }
+}
 
-    atk_object_set_description(slots_[described_].object, text_.c_str());
+// 7. A reader that listens to announcements hears them wherever its focus
+// is; one that does not, hears the description change of the object it is
+// on. The words go one way only, or a reader listening to both would say
+// them twice. ATK has announcements from 2.46 on, and its bridge forwards
+// them from the same version; readers tell the registry what they listen to.
+bool AtkLayer::announced() const {
+    static const bool atk_announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+    return atk_announces && std::ranges::any_of(listened_, [](const std::string& event) {
+               // "object:announcement:" or a wider "object::"; the registry
+               // gives each event in these three parts.
+               return event.starts_with("object:announcement:") || event.starts_with("object::");
+           });
+}
+
+// The events readers listen to, from the registry, and followed there.
+void AtkLayer::follow_registry() {
+    for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"}) {
+        registry_subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            bus_, "org.a11y.atspi.Registry", "org.a11y.atspi.Registry", signal,
+            "/org/a11y/atspi/registry", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, registry_changed,
+            this, nullptr));
+    }
+    g_dbus_connection_call(bus_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                           "org.a11y.atspi.Registry", "GetRegisteredEvents", nullptr,
+                           G_VARIANT_TYPE("(a(ss))"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           registry_read, this);
+}
+
+void AtkLayer::registry_read(GObject* bus, GAsyncResult* result, gpointer data) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!reply) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    GVariantIter* events = nullptr;
+    const gchar* event = nullptr;
+    g_variant_get(reply, "(a(ss))", &events);
+    while (g_variant_iter_next(events, "(&s&s)", nullptr, &event)) self->listened_.emplace_back(event);
+    g_variant_iter_free(events);
+    g_variant_unref(reply);
+}
+
+// A listener's event came or went: (listener, event, ...).
+void AtkLayer::registry_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar* signal, GVariant* parameters, gpointer data) {
+    if (g_variant_n_children(parameters) < 2) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    GVariant* name = g_variant_get_child_value(parameters, 1);
+    const std::string event = g_variant_is_of_type(name, G_VARIANT_TYPE_STRING)
+                                  ? g_variant_get_string(name, nullptr)
+                                  : "";
+    g_variant_unref(name);
+    if (std::string_view(signal) == "EventListenerRegistered") {
+        self->listened_.push_back(event);
+    } else if (const auto gone = std::ranges::find(self->listened_, event);
+               gone != self->listened_.end()) {
+        self->listened_.erase(gone);
+    }
 }
 
 }  // namespace

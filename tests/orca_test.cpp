@@ -137,14 +137,19 @@ private:
         }
     }
 
-    // A line "TIME - SPEECH OUTPUT: 'TEXT'" and what follows the quote (the
-    // voice) gives TEXT.
+    // A line "TIME - SPEECH OUTPUT: 'TEXT'" and the voice, a Python dict or
+    // list of them ("{'established': False}", "[{...}]", either after a
+    // space or not), gives TEXT.
     void take(std::string_view line) {
         constexpr std::string_view tag = "SPEECH OUTPUT: '";
         const std::size_t start = line.find(tag);
         if (start == std::string_view::npos) return;
         line.remove_prefix(start + tag.size());
-        const std::size_t quote = line.rfind('\'');
+        std::size_t quote = 0;
+        while ((quote = line.find('\'', quote)) != std::string_view::npos &&
+               quote + 1 < line.size() && std::string_view(" {[\r").find(line[quote + 1]) == std::string_view::npos) {
+            ++quote;
+        }
         if (quote == std::string_view::npos) return;
         std::lock_guard lock(mutex_);
         utterances_.emplace_back(line.substr(0, quote));
@@ -281,8 +286,10 @@ TEST_F(Orca, NamesTheWindowAndTheKeysAndReadsTheDisplayOnRequest) {
     EXPECT_TRUE(press("\u00F7", "divide")) << "heard " << last_heard_;
     EXPECT_TRUE(press("3", "3")) << "heard " << last_heard_;
     EXPECT_TRUE(press("=", "0 point 3333333333333333")) << "heard " << last_heard_;
-    // The result stays readable when the focus moves on.
-    EXPECT_TRUE(focus("0")) << "heard " << last_heard_;
+    // The result stays readable when the focus moves on: flat review, from
+    // the top row of keys up a line (KP_7, which is KP_Home without Num
+    // Lock), reads the display.
+    EXPECT_TRUE(focus("AC")) << "heard " << last_heard_;
     EXPECT_TRUE(says(XK_KP_Subtract, "Entering flat review.")) << "heard " << last_heard_;
     EXPECT_TRUE(says(XK_KP_Home, "0.3333333333333333")) << "heard " << last_heard_;
     EXPECT_TRUE(says(XK_KP_Subtract, "Leaving flat review.")) << "heard " << last_heard_;
