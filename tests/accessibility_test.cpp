@@ -5,6 +5,9 @@
 // private D-Bus session), where it switches accessibility on as a reader
 // does, or leaves it off.
 #include <atspi/atspi.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gio/gio.h>
 
 #include <chrono>
@@ -532,8 +535,9 @@ TEST_F(Reader, DisplayTellsItsChanges) {
 // Focus follows Tk's keyboard focus: Tab and Shift+Tab move it from key to
 // key, each move told as the focused state lost and gained, and the frame is
 // active while the window has the focus. The key with the focus, pressed
-// with the space bar, takes the display's new text as its description,
-// which is what a reader speaks without moving.
+// with the space bar, takes the words for what it did as its description,
+// which is what a reader that listens to no announcements speaks without
+// moving.
 TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     // Without a window manager the keyboard goes where the pointer is.
     Ref<AtspiComponent> component(atspi_accessible_get_component_iface(display()));
@@ -564,11 +568,14 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     }
     EXPECT_TRUE(has_state(key("7"), ATSPI_STATE_FOCUSED));
 
-    mark();
-    strike(XK_space);
-    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "7"));
-    strike(XK_space);
-    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "77"));
+    // Each press tells the key's own words, not the entry ("77").
+    for (int press = 0; press < 2; ++press) {
+        mark();
+        strike(XK_space);
+        EXPECT_TRUE(
+            event_came("object:property-change:accessible-description", key("7"), 0, "7"));
+    }
+    EXPECT_EQ(text_of(display()), "77");
 }
 
 // The accessibility bus going away leaves the program working: it lets its
@@ -602,6 +609,42 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
     Accessible application;
     ASSERT_TRUE(wait_for([&] { return bool(application = find_calculator()); }));
     EXPECT_EQ(children_of(application.get()).size(), 1U);
+}
+
+// An accessibility bus that takes the connection but never answers, as a
+// hung one does, leaves the window working: it still closes at once when
+// asked, and ends.
+TEST(SilentAccessibilityBus, LeavesTheWindowWorking) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    Session session;
+    session.switch_accessibility(true);
+    const std::string path = ::testing::TempDir() + "silent-bus." + std::to_string(getpid());
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(bus, 4), 0);
+    setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+    tk_support::Processes processes;
+    const pid_t program = processes.start(CALCULATOR_PROGRAM, {});
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    ASSERT_GT(program, 0);
+    ::Window window = 0;
+    ASSERT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+    // The program connects once it has read that accessibility is on.
+    pollfd connecting{bus, POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, std::chrono::milliseconds(patience).count()), 1);
+    const int connection = accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+
+    close(x.get(), window);
+    EXPECT_EQ(processes.exit_status(program, patience), 0);
+    ::close(connection);
+    ::close(bus);
+    unlink(path.c_str());
 }
 
 // With no accessibility bus (none announced on the root window, no session

@@ -66,18 +66,21 @@ constexpr SpokenKey keypad[] = {
 class Speech {
 public:
     Speech() {
+        // Every descriptor here is closed on exec: the programs the test
+        // starts would otherwise hold them open past their ends.
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         EXPECT_GE(master_, 0);
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
         grantpt(master_);
         unlockpt(master_);
         path_ = ptsname(master_);
         // The slave kept open here, in raw mode, so that lines come as written.
-        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios mode{};
         tcgetattr(slave_, &mode);
         cfmakeraw(&mode);
         tcsetattr(slave_, TCSANOW, &mode);
-        pipe(stop_);
+        EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
         reader_ = std::thread([this] { read_lines(); });
     }
 
@@ -146,8 +149,10 @@ private:
         if (start == std::string_view::npos) return;
         line.remove_prefix(start + tag.size());
         std::size_t quote = 0;
+        constexpr std::string_view after_text = " {[\r";
         while ((quote = line.find('\'', quote)) != std::string_view::npos &&
-               quote + 1 < line.size() && std::string_view(" {[\r").find(line[quote + 1]) == std::string_view::npos) {
+               quote + 1 < line.size() &&
+               after_text.find(line[quote + 1]) == std::string_view::npos) {
             ++quote;
         }
         if (quote == std::string_view::npos) return;
