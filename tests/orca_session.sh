@@ -36,15 +36,19 @@ done
 
 home=$folder/home
 mkdir -m 700 "$home" "$home/runtime"
-as_user=
+export DISPLAY=":$(cat "$folder/display")" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+status=0
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$folder"
     chown -R nobody:nogroup "$home"
-    as_user="unshare --pid --fork --kill-child --mount-proc setpriv --reuid nobody --regid nogroup --clear-groups"
+    # The namespace's own /proc is mounted over a /proc made private first,
+    # so that the mount never reaches the machine's; the root's propagation
+    # is left as it is, which a chroot cannot change.
+    unshare --pid --fork --kill-child --mount-proc --propagation unchanged \
+        setpriv --reuid nobody --regid nogroup --clear-groups dbus-run-session -- "$@" ||
+        status=$?
+else
+    dbus-run-session -- "$@" || status=$?
 fi
-status=0
-# shellcheck disable=SC2086 # as_user is words
-env DISPLAY=":$(cat "$folder/display")" HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
-    $as_user dbus-run-session -- "$@" || status=$?
 exit "$status"
