@@ -358,7 +358,7 @@ void calc_widget_class_init(CalcWidgetClass* klass) {
         }
         if (layer->showing(widget->slot)) atk_state_set_add_state(states, ATK_STATE_SHOWING);
         if (widget->slot == 0 && layer->active()) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
-        if (ATK_IS_ACTION(accessible)) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        if (widget->slot != 0) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
         if (layer->focused(widget->slot)) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
         return states;
     };
@@ -810,11 +810,14 @@ void AtkLayer::widget_event(ClientData data, XEvent* event) {
 void AtkLayer::focus_later(ClientData layer) { static_cast<AtkLayer*>(layer)->update_focus(); }
 
 // The frame is active while the application has Tk's focus; a key is
-// focused while it is Tk's focus window.
+// focused while it is Tk's focus window. While the window itself has it (no
+// key yet), the display is focused in its place: a reader that finds its
+// focus on a window takes a focused object quietly at the next key, before
+// the focus event of that key has come, and then drops the event as old.
 void AtkLayer::update_focus() {
     const std::string path = slots_[0].window ? eval({"focus"}) : "";
     const bool active = !path.empty();
-    std::size_t focused = none;
+    std::size_t focused = path == slots_[0].path ? 1 : none;
     for (std::size_t i = 2; i < slots_.size(); ++i) {
         if (slots_[i].path == path) focused = i;
     }

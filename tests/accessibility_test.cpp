@@ -547,6 +547,8 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     g_free(box);
     EXPECT_TRUE(event_came("window:activate", frame_.get(), 0));
     EXPECT_TRUE(wait_for([&] { return has_state(frame_.get(), ATSPI_STATE_ACTIVE); }));
+    // Until a key has the focus, the display stands for the window that has it.
+    EXPECT_TRUE(event_came("object:state-changed:focused", display(), 1));
 
     struct Step {
         std::string_view typed;
@@ -576,6 +578,45 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
             event_came("object:property-change:accessible-description", key("7"), 0, "7"));
     }
     EXPECT_EQ(text_of(display()), "77");
+}
+
+// A key that a reader takes for itself (its own commands) never reaches the
+// window; the reader is offered every press and release.
+TEST_F(Reader, AKeyTheReaderTakesDoesNotReachTheWindow) {
+    // Without a window manager the keyboard goes where the pointer is.
+    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
+    XSync(x_.get(), False);
+    ASSERT_TRUE(wait_for([&] { return has_state(frame_.get(), ATSPI_STATE_ACTIVE); }));
+    for (std::string_view label : {"AC", "\u232B", "\u00F7", "\u00D7", "7"}) {
+        mark();
+        strike(XK_Tab);
+        ASSERT_TRUE(event_came("object:state-changed:focused", key(label), 1)) << label;
+    }
+    struct Seen {
+        int presses = 0, releases = 0;
+    } seen;
+    Ref<AtspiDeviceListener> reader(atspi_device_listener_new(
+        [](AtspiDeviceEvent* event, void* data) -> gboolean {
+            auto* seen = static_cast<Seen*>(data);
+            if (event->id != XK_space) return FALSE;
+            ++(event->type == ATSPI_KEY_PRESSED_EVENT ? seen->presses : seen->releases);
+            return TRUE;
+        },
+        &seen, nullptr));
+    const AtspiKeyMaskType both = (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT);
+    // Registered as Orca registers its own: the registry answers false
+    // where it cannot grab keys at the X server, and listens all the same.
+    atspi_register_keystroke_listener(
+        reader.get(), nullptr, 0, both,
+        static_cast<AtspiKeyListenerSyncType>(ATSPI_KEYLISTENER_SYNCHRONOUS |
+                                              ATSPI_KEYLISTENER_CANCONSUME),
+        nullptr);
+    strike(XK_space);
+    EXPECT_TRUE(wait_for([&] { return seen.presses == 1 && seen.releases == 1; }));
+    atspi_deregister_keystroke_listener(reader.get(), nullptr, 0, both, nullptr);
+    // Had the space pressed "7", "8" would make it 78.
+    press("8");
+    EXPECT_TRUE(wait_for([&] { return text_of(display()) == "8"; })) << text_of(display());
 }
 
 // The accessibility bus going away leaves the program working: it lets its

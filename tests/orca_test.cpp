@@ -101,16 +101,19 @@ public:
         return utterances_.size();
     }
 
-    // Waits for an utterance after `mark` that `fits`; says whether one came.
+    // Waits for an utterance after `mark` that `fits`; the mark just after
+    // the first that came, or 0 if none did.
     template <class Fits>
-    bool wait_for(std::size_t mark, Fits fits) {
+    std::size_t wait_for(std::size_t mark, Fits fits) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, patience, [&] {
-            for (std::size_t i = mark; i < utterances_.size(); ++i) {
-                if (fits(utterances_[i])) return true;
+        std::size_t found = 0;
+        changed_.wait_for(lock, patience, [&] {
+            for (std::size_t i = mark; i < utterances_.size() && !found; ++i) {
+                if (fits(utterances_[i])) found = i + 1;
             }
-            return false;
+            return found != 0;
         });
+        return found;
     }
 
     // The utterances after `mark`, for a failure's message.
@@ -197,20 +200,24 @@ protected:
         ASSERT_GT(processes_.start("/usr/bin/openbox", {}), 0);
         const std::size_t mark = speech_.said();
         ASSERT_GT(processes_.start("/usr/bin/orca", {"--debug-file=" + speech_.path()}), 0);
-        ASSERT_TRUE(speech_.wait_for(mark, [](const std::string& s) {
+        ASSERT_NE(speech_.wait_for(mark, [](const std::string& s) {
             return s.starts_with("Screen reader on");
-        })) << "Orca did not start: " << processes_.read("stdout") << processes_.read("stderr");
+        }), 0U) << "Orca did not start: " << processes_.read("stdout") << processes_.read("stderr");
     }
 
     void TearDown() override {
         if (x_) XCloseDisplay(x_);
     }
 
-    // Starts the calculator; says whether Orca named its window.
+    // Starts the calculator; says whether Orca named its window and then
+    // read the display, where the window's focus is until a key has it
+    // ("Calculator frame", "0 label" or "0").
     bool start_calculator() {
         const std::size_t mark = speech_.said();
         if (processes_.start(CALCULATOR_PROGRAM, {}) <= 0) return false;
-        return heard(mark, [](const std::string& s) { return s.starts_with("Calculator"); });
+        const std::size_t named =
+            heard(mark, [](const std::string& s) { return s.starts_with("Calculator"); });
+        return named && heard(named, [](const std::string& s) { return s.starts_with("0"); });
     }
 
     // One press and release of the key with `keysym`, Shift held if asked.
@@ -224,9 +231,11 @@ protected:
         XFlush(x_);
     }
 
+    // Waits for an utterance after `mark` that `fits`: as Speech::wait_for,
+    // keeping what came instead for the failure's message.
     template <class Fits>
-    bool heard(std::size_t mark, Fits fits) {
-        const bool came = speech_.wait_for(mark, fits);
+    std::size_t heard(std::size_t mark, Fits fits) {
+        const std::size_t came = speech_.wait_for(mark, fits);
         if (!came) last_heard_ = speech_.since(mark);
         return came;
     }
@@ -235,7 +244,7 @@ protected:
     bool says(KeySym keysym, std::string_view words, bool shift = false) {
         const std::size_t mark = speech_.said();
         key(keysym, shift);
-        return heard(mark, [words](const std::string& s) { return s == words; });
+        return heard(mark, [words](const std::string& s) { return s == words; }) != 0;
     }
 
     // Moves the focus to the key labelled `label` with Tab or Shift+Tab, as
@@ -254,10 +263,10 @@ protected:
     // it comes to: its name first, then its role.
     bool named(std::size_t mark, std::string_view name) {
         return heard(mark, [name](const std::string& s) {
-            return s.size() > name.size() && s.starts_with(name) &&
-                   !std::isalnum(static_cast<unsigned char>(s[name.size()])) &&
-                   s.find("button") != std::string::npos;
-        });
+                   return s.size() > name.size() && s.starts_with(name) &&
+                          !std::isalnum(static_cast<unsigned char>(s[name.size()])) &&
+                          s.find("button") != std::string::npos;
+               }) != 0;
     }
 
     // Presses the key labelled `label` with the space bar, as a user does
