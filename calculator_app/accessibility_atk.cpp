@@ -21,6 +21,10 @@
 //    listens to, which it learns some steps later; it then hooks ATK's
 //    events, its key listener last. Only then is the window's activation
 //    and focus told (again: what went before reached nobody).
+// 7. After each key the reader is told the key's words, as an announcement
+//    to a reader that listens to those, as the description of the object
+//    it is on to one that does not; the display's name and text stay its
+//    whole literal text.
 // Every failure on the way leaves the layer silent and the window as it is.
 #include "calculator_app/accessibility.h"
 #include "calculator_app/tcl_words.h"
@@ -870,10 +874,11 @@ void AtkLayer::run_presses() {
     }
 }
 
-// The display's text is its name and its text. A reader hears the new text
-// without moving the focus, as the description of the object that has the
-// focus (the key pressed, or the frame): readers speak such a change for
-// the object they are on. The description goes when the focus moves on.
+// The display's text is its name and its text, told as it changes. The
+// key's words go to the object that has the focus (the key pressed, or the
+// display standing for the window): as an announcement, or as its
+// description, which readers speak for the object they are on and which
+// goes when the focus moves on.
 void AtkLayer::display_changed(std::string_view text, std::string_view words) {
     if (!on_) return;
     if (text != text_) {
