@@ -908,9 +908,15 @@ void AtkLayer::display_changed(std::string_view text, std::string_view words) {
 bool AtkLayer::announced() const {
     static const bool atk_announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
     return atk_announces && std::ranges::any_of(listened_, [](const std::string& event) {
-               // "object:announcement:" or a wider "object::"; the registry
-               // gives each event in these three parts.
-               return event.starts_with("object:announcement:") || event.starts_with("object::");
+               // The registry gives each event in three parts, in its own
+               // spelling: "Object:Announcement:", or a wider "Object::".
+               gchar* lower = g_ascii_strdown(event.c_str(), -1);
+               const std::string_view e = lower;
+               const bool heard = e == "object" || e.starts_with("object::") ||
+                                  e == "object:announcement" ||
+                                  e.starts_with("object:announcement:");
+               g_free(lower);
+               return heard;
            });
 }
 
