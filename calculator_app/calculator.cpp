@@ -498,7 +498,8 @@ Calculator::Calculator() {
     // manager where the program gives it one (window_icons.h). The density
     // is read once per process, so that every window the process makes is
     // alike: Tk's scaling, once set, is what the screen reports from then on.
-    static const density::Reading reading = density::read(Tk_MainWindow(interp));
+    static const density::Reading reading =
+        density::read(Tk_MainWindow(interp), layout.width, layout.height);
     const density::Scale px(reading.dpi);
     // Points and pixels agree inside Tk too (its fonts, and its defaults in
     // millimetres): Tk's scaling is set to the density, unless that is the

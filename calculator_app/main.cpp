@@ -2,6 +2,8 @@
 // closed. It reads no command line; it says something only when it cannot
 // start.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "calculator_app/calculator.h"
@@ -30,12 +32,25 @@ void report(const std::string& line, const std::string& detail) {
 }  // namespace
 
 int main() {
+    // Whatever stops the window from being built or run ends the program
+    // here, said in one line: a failure of the toolkit, running out of
+    // memory, or anything else. A key's action never ends up here: each one
+    // absorbs its own failures (calculator.cpp).
+    const auto cannot_start = [](const std::string& why, const std::string& detail = {}) {
+        report("calculator: cannot start: " + why, detail);
+        return 1;
+    };
     try {
         Calculator calculator;
         calculator.mainloop();
     } catch (const StartFailure& failure) {
-        report(std::string("calculator: cannot start: ") + failure.what(), failure.detail());
-        return 1;
+        return cannot_start(failure.what(), failure.detail());
+    } catch (const std::bad_alloc&) {
+        return cannot_start("not enough memory");
+    } catch (const std::exception& failure) {
+        return cannot_start(failure.what());
+    } catch (...) {
+        return cannot_start("an unknown failure");
     }
     return 0;
 }
