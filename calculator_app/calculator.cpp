@@ -279,10 +279,25 @@ int load_tk_library(ClientData failed, Tcl_Interp* interp, int, Tcl_Obj* const[]
     return code;
 }
 
+// The boundary between the toolkit and the window's own code: a failure
+// that `action` throws on the Calculator (running out of memory is the only
+// one left once evaluation has absorbed its own) gives up the entry as a
+// failed evaluation does, and the program goes on. Nothing may be thrown
+// into the toolkit, which is C and would end the program.
+template <class Action>
+void guarded(ClientData calculator, Action action) noexcept {
+    auto& self = *static_cast<Calculator*>(calculator);
+    try {
+        action(self);
+    } catch (...) {
+        self.fail();
+    }
+}
+
 // The commands behind the keys. Each gets the Calculator as client data.
 template <void (Calculator::*action)()>
 int call(ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
-    (static_cast<Calculator*>(calculator)->*action)();
+    guarded(calculator, [](Calculator& self) { (self.*action)(); });
     return TCL_OK;
 }
 
@@ -293,7 +308,7 @@ int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const
         Tcl_WrongNumArgs(interp, 1, objv, "character");
         return TCL_ERROR;
     }
-    static_cast<Calculator*>(calculator)->add(*character);
+    guarded(calculator, [character](Calculator& self) { self.add(*character); });
     return TCL_OK;
 }
 
@@ -492,6 +507,19 @@ Calculator::Calculator() {
     const auto build = [&](std::initializer_list<Word> words) {
         build_words(std::span(words.begin(), words.size()));
     };
+    // An error that no caller takes, such as one of a key's command run by
+    // a click, goes to the background error handler, whose default opens a
+    // dialog in Tcl's words or prints them. The keys' own commands never
+    // fail, but whatever a click sets off that does is a key's action gone
+    // wrong, and shows as one: "Error".
+    Tcl_CreateObjCommand(
+        interp, "background_error",
+        [](ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            static_cast<Calculator*>(calculator)->fail();
+            return TCL_OK;
+        },
+        this, nullptr);
+    build({"interp", "bgerror", "", "background_error"});
 
     // 2. A window of fixed size, its sizes fitted to the screen's density
     // before any widget or font is made, with its icon for the window
@@ -565,7 +593,9 @@ Calculator::Calculator() {
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
         StructureNotifyMask,
         [](ClientData calculator, XEvent* event) {
-            if (event->type == ConfigureNotify) static_cast<Calculator*>(calculator)->fit();
+            if (event->type == ConfigureNotify) {
+                guarded(calculator, [](Calculator& self) { self.fit(); });
+            }
         },
         this);
 
@@ -699,14 +729,31 @@ void Calculator::back() {
     show();
 }
 
-// Every failure of evaluation, of whatever cause, ends here alike.
-void Calculator::calculate() {
-    const auto fail = [this] {
-        value.clear();
-        run(interp(), {display, "configure", "-text", "Error"});
+// The display's text becomes "Error" by Tcl's means alone, which never
+// throw (Tcl ends the process where memory runs out), and the display draws
+// it itself, as it fits at the display's size. Fitting it and telling a
+// screen reader take memory of this program's own: should that run out,
+// the reader misses this change.
+void Calculator::fail() noexcept {
+    value.clear();
+    const TclRef configure(Tcl_NewStringObj("configure", -1));
+    const TclRef text(Tcl_NewStringObj("-text", -1));
+    const TclRef error(Tcl_NewStringObj("Error", -1));
+    Tcl_Obj* show_error[] = {display.get(), configure.get(), text.get(), error.get()};
+    Tcl_EvalObjv(interp(), 4, show_error, TCL_EVAL_GLOBAL);
+    const TclRef place(Tcl_NewStringObj("place", -1));
+    const TclRef forget(Tcl_NewStringObj("forget", -1));
+    Tcl_Obj* uncover[] = {place.get(), forget.get(), cut_.get()};
+    Tcl_EvalObjv(interp(), 3, uncover, TCL_EVAL_GLOBAL);
+    try {
         fit();
         accessibility_->display_changed("Error");
-    };
+    } catch (...) {
+    }
+}
+
+// Every failure of evaluation, of whatever cause, ends here alike.
+void Calculator::calculate() {
     try {
         // 1. Only an entry that is not empty and holds admitted characters
         // only is evaluated.
