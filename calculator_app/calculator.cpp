@@ -80,6 +80,17 @@ constexpr std::array<Key, 18> keys{{
     {"=", "equals", Action::calculate, '\0', Group::operators, 2},
 }};
 
+// The keys' characters and the names a user says for them, for what a
+// screen reader is told after each key.
+constexpr auto key_names = [] {
+    std::array<speech::Name, std::ranges::count(keys, Action::add, &Key::action)> names{};
+    std::size_t n = 0;
+    for (const Key& key : keys) {
+        if (key.action == Action::add) names[n++] = {key.inserts, key.spoken};
+    }
+    return names;
+}();
+
 // The rows the keys fill.
 constexpr int rows = [] {
     int cells = 0;
@@ -282,7 +293,8 @@ int load_tk_library(ClientData failed, Tcl_Interp* interp, int, Tcl_Obj* const[]
 // The boundary between the toolkit and the window's own code: a failure
 // that `action` throws on the Calculator (running out of memory is the only
 // one left once evaluation has absorbed its own) gives up the entry as a
-// failed evaluation does, and the program goes on. Nothing may be thrown
+// failed evaluation does, and the program goes on (a screen reader is not
+// told: there is no memory to tell it with). Nothing may be thrown
 // into the toolkit, which is C and would end the program.
 template <class Action>
 void guarded(ClientData calculator, Action action) noexcept {
@@ -652,7 +664,19 @@ void Calculator::show() {
     const std::string_view text = value.empty() ? std::string_view("0") : value;
     run(interp(), {display, "configure", "-text", text});
     fit();
-    accessibility_->display_changed(text);
+}
+
+Calculator::Found Calculator::found() {
+    run(interp(), {display, "cget", "-text"});
+    return {value, std::string_view(Tcl_GetStringResult(interp())) == "Error"};
+}
+
+void Calculator::tell(speech::Effect effect, char character, const Found& before) {
+    const Found now = found();
+    const std::string_view text = now.error ? "Error" : value.empty() ? "0" : std::string_view(value);
+    accessibility_->display_changed(
+        text, speech::said(effect, character, {before.text, before.error}, {now.text, now.error},
+                           key_names));
 }
 
 void Calculator::fit() {
@@ -713,27 +737,32 @@ void Calculator::fit() {
 }
 
 void Calculator::add(char character) {
-    run(interp(), {display, "cget", "-text"});
-    if (std::string_view(Tcl_GetStringResult(interp())) == "Error") value.clear();
+    const Found before = found();
+    if (before.error) value.clear();
     value += character;
     show();
+    tell(speech::Effect::insert, character, before);
 }
 
 void Calculator::clear() {
+    const Found before = found();
     value.clear();
     show();
+    tell(speech::Effect::clear, '\0', before);
 }
 
 void Calculator::back() {
+    const Found before = found();
     if (!value.empty()) value.pop_back();
     show();
+    tell(speech::Effect::back, '\0', before);
 }
 
 // The display's text becomes "Error" by Tcl's means alone, which never
 // throw (Tcl ends the process where memory runs out), and the display draws
-// it itself, as it fits at the display's size. Fitting it and telling a
-// screen reader take memory of this program's own: should that run out,
-// the reader misses this change.
+// it itself, as it fits at the display's size. Fitting it takes memory of
+// this program's own, which may have run out: the display then draws it
+// all the same.
 void Calculator::fail() noexcept {
     value.clear();
     const TclRef configure(Tcl_NewStringObj("configure", -1));
@@ -747,13 +776,13 @@ void Calculator::fail() noexcept {
     Tcl_EvalObjv(interp(), 3, uncover, TCL_EVAL_GLOBAL);
     try {
         fit();
-        accessibility_->display_changed("Error");
     } catch (...) {
     }
 }
 
 // Every failure of evaluation, of whatever cause, ends here alike.
 void Calculator::calculate() {
+    const Found before = found();
     try {
         // 1. Only an entry that is not empty and holds admitted characters
         // only is evaluated.
@@ -774,4 +803,5 @@ void Calculator::calculate() {
         // than kMaxIntegerBits bits.
         fail();
     }
+    tell(speech::Effect::calculate, '\0', before);
 }
