@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
@@ -281,13 +282,26 @@ int load_tk_scripts(Tcl_Interp* interp) {
     return run(interp, {"source", "-encoding", "utf-8", script});
 }
 
-// The tkInit command: loads the library, and on failure sets the bool that
-// is its client data, which tells a missing library from Tk_Init's other
-// failures.
-int load_tk_library(ClientData failed, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    const int code = load_tk_scripts(interp);
-    if (code != TCL_OK) *static_cast<bool*>(failed) = true;
-    return code;
+// How loading Tk's library went, for the start-up that asked Tk for it.
+struct LibraryLoad {
+    bool failed = false;  // a missing library, not Tk_Init's other failures
+    // What the loading threw, to be thrown again once Tcl has returned:
+    // nothing may be thrown through Tcl, which would be left mid-command.
+    std::exception_ptr thrown;
+};
+
+// The tkInit command: loads the library, and tells how it went in the
+// LibraryLoad that is its client data.
+int load_tk_library(ClientData load, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    auto& outcome = *static_cast<LibraryLoad*>(load);
+    try {
+        const int code = load_tk_scripts(interp);
+        if (code != TCL_OK) outcome.failed = true;
+        return code;
+    } catch (...) {
+        outcome.thrown = std::current_exception();
+        return TCL_ERROR;
+    }
 }
 
 // The boundary between the toolkit and the window's own code: a failure
@@ -502,12 +516,13 @@ Calculator::Calculator() {
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
     // Tcl_Init fails only for want of Tcl's library, Tk_Init for want of a
     // display or of Tk's library.
-    bool library_failed = false;
-    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library_failed, nullptr);
+    LibraryLoad library;
+    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library, nullptr);
     const bool tcl_started = Tcl_Init(interp) == TCL_OK;
     const bool started = tcl_started && Tk_Init(interp) == TCL_OK;
     Tcl_DeleteCommand(interp, "tkInit");
-    if (!started) throw start_failure(interp, !tcl_started || library_failed);
+    if (library.thrown) std::rethrow_exception(library.thrown);
+    if (!started) throw start_failure(interp, !tcl_started || library.failed);
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.

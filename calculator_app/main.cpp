@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <new>
-#include <string>
+#include <iterator>
+#include <string_view>
 
 #include "calculator_app/calculator.h"
 
@@ -15,42 +16,51 @@
 namespace {
 
 // Says why the program cannot start: the line to the user, and after it on
-// standard error the toolkit's whole message, if it says more.
-void report(const std::string& line, const std::string& detail) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+// standard error the toolkit's whole message, if it says more. It takes no
+// memory of its own, as running out of it may be why.
+void report(std::string_view why, std::string_view detail) {
+    constexpr std::string_view line = "calculator: cannot start: ";
+    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(line.size()), line.data(),
+                 static_cast<int>(why.size()), why.data());
     if (!detail.empty()) {
-        std::fprintf(stderr, "%s%s", detail.c_str(), detail.ends_with('\n') ? "" : "\n");
+        std::fprintf(stderr, "%.*s%s", static_cast<int>(detail.size()), detail.data(),
+                     detail.ends_with('\n') ? "" : "\n");
     }
 #ifdef _WIN32
     // A windowed program has no console: the user reads the line in a box.
-    std::wstring text(MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, text.data(), static_cast<int>(text.size()));
-    MessageBoxW(nullptr, text.c_str(), L"Calculator", MB_OK | MB_ICONERROR);
+    wchar_t text[1024];
+    const int capacity = static_cast<int>(std::size(text)) - 1;
+    int length = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), text,
+                                     capacity);
+    length += MultiByteToWideChar(CP_UTF8, 0, why.data(), static_cast<int>(why.size()),
+                                  text + length, capacity - length);
+    text[length] = L'\0';
+    MessageBoxW(nullptr, text, L"Calculator", MB_OK | MB_ICONERROR);
 #endif
 }
 
 }  // namespace
 
 int main() {
-    // Whatever stops the window from being built or run ends the program
-    // here, said in one line: a failure of the toolkit, running out of
-    // memory, or anything else. A key's action never ends up here: each one
-    // absorbs its own failures (calculator.cpp).
-    const auto cannot_start = [](const std::string& why, const std::string& detail = {}) {
-        report("calculator: cannot start: " + why, detail);
-        return 1;
-    };
+    // Whatever stops the window from being built ends the program here,
+    // said in one line: a failure of the toolkit, running out of memory, or
+    // anything else. A key's action never ends up here: each one absorbs
+    // its own failures (calculator.cpp).
     try {
         Calculator calculator;
         calculator.mainloop();
     } catch (const StartFailure& failure) {
-        return cannot_start(failure.what(), failure.detail());
+        report(failure.what(), failure.detail());
+        return 1;
     } catch (const std::bad_alloc&) {
-        return cannot_start("not enough memory");
+        report("not enough memory", {});
+        return 1;
     } catch (const std::exception& failure) {
-        return cannot_start(failure.what());
+        report(failure.what(), {});
+        return 1;
     } catch (...) {
-        return cannot_start("an unknown failure");
+        report("an unknown failure", {});
+        return 1;
     }
     return 0;
 }

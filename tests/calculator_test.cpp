@@ -825,10 +825,12 @@ protected:
         return found;
     }
 
-    // Waits for a Calculator window that is not among those seen before.
-    ::Window new_calculator_window(const std::set<::Window>& before) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
+    // Waits for a Calculator window that is not among those seen before,
+    // for as long as `wait` (looking at least once).
+    ::Window new_calculator_window(const std::set<::Window>& before,
+                                   std::chrono::steady_clock::duration wait = patience) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        do {
             for (::Window window : calculator_windows()) {
                 XWindowAttributes attributes{};
                 if (!before.contains(window) &&
@@ -837,8 +839,8 @@ protected:
                     return window;
                 }
             }
-            std::this_thread::sleep_for(10ms);
-        }
+            if (wait > 0s) std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
         return 0;
     }
 
@@ -905,6 +907,46 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
     EXPECT_EQ(std::ranges::count(message, '\n'), 1) << message;
     EXPECT_TRUE(message.ends_with('\n')) << message;
 }
+
+#ifdef RUN_OUT_OF_MEMORY
+// The program's memory running out at any point of its start, for as long
+// as it runs: the program says so in one line and ends with 1; once it got
+// as far as its window, it shows it, and ends with 0 when it is closed,
+// saying nothing. The points are spread over the whole start, each twice
+// as far in as the one before.
+TEST_F(Program, RunningOutOfMemoryWhileStartingIsSaidInOneLine) {
+    bool shown = false;
+    for (long allowed = 0; !shown; allowed = 2 * allowed + 1) {
+        SCOPED_TRACE(testing::Message() << allowed << " allocations");
+        ASSERT_LT(allowed, 1L << 24) << "the window never showed";
+        const std::set<::Window> before = calculator_windows();
+        setenv("LD_PRELOAD", RUN_OUT_OF_MEMORY, 1);
+        setenv("CALCULATOR_TEST_ALLOCATIONS", std::to_string(allowed).c_str(), 1);
+        const pid_t pid = start(CALCULATOR_PROGRAM, {});
+        unsetenv("LD_PRELOAD");
+        unsetenv("CALCULATOR_TEST_ALLOCATIONS");
+        ASSERT_GT(pid, 0);
+        std::optional<int> status;
+        ::Window window = 0;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!status && !window && std::chrono::steady_clock::now() < deadline) {
+            status = processes.exit_status(pid, 10ms);
+            if (!status) window = new_calculator_window(before, 0s);
+        }
+        if (window) {
+            shown = true;
+            close(window);
+            status = exit_status(pid);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read("stderr"), "");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(read("stderr"), "calculator: cannot start: not enough memory\n");
+        }
+        EXPECT_EQ(read("stdout"), "");
+    }
+}
+#endif
 
 // Tk's library is found the standard way: through TK_LIBRARY, or in lib/
 // beside the folder that holds the program, but not relative to the working
