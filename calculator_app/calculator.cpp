@@ -556,6 +556,7 @@ Calculator::Calculator() {
     static const density::Reading reading =
         density::read(Tk_MainWindow(interp), layout.width, layout.height);
     const density::Scale px(reading.dpi);
+    density::draw_fonts_at(Tk_MainWindow(interp), reading.dpi);
     // Points and pixels agree inside Tk too (its fonts, and its defaults in
     // millimetres): Tk's scaling is set to the density, unless that is the
     // screen's own at 96 dots per inch, which Tk's scaling already follows

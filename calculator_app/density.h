@@ -29,6 +29,11 @@ struct Reading {
 // always `usable` (below).
 Reading read(Tk_Window main_window, int width, int height);
 
+// Has the toolkit draw its fonts at `dpi`, which Tk's scaling is too: on
+// X, Xft would scale them by its own density as well, the Xft.dpi resource
+// as set, whatever that says. Called for each window, before its fonts.
+void draw_fonts_at(Tk_Window main_window, int dpi);
+
 // Pixel sizes as drawn at 96 dots per inch, scaled to a density: each size
 // rounded on its own, half up, in integers, so that at 96 every size stays
 // exactly what it was.

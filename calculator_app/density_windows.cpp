@@ -22,4 +22,7 @@ Reading read(Tk_Window, int width, int height) {
     return {dpi, dpi == system_dpi};
 }
 
+// Tk's fonts follow its scaling alone.
+void draw_fonts_at(Tk_Window, int) {}
+
 }  // namespace density

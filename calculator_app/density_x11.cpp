@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
 namespace density {
@@ -56,6 +57,22 @@ Reading read(Tk_Window main_window, int width, int height) {
     const bool from_screen = !(std::isfinite(xft_dpi) && xft_dpi > 0) &&
                              std::isfinite(screen_dpi) && dpi == std::lround(screen_dpi);
     return {dpi, from_screen};
+}
+
+// Xft's defaults for the display, as the Xft.* resources give them, with
+// the density replaced: a size that Tk asks for then comes out as Tk
+// measures it. The resources give each default for the first screen only
+// (later ones fall back to their own density), so the density is given
+// for every screen up to this one.
+void draw_fonts_at(Tk_Window main_window, int dpi) {
+    Display* display = Tk_Display(main_window);
+    const int screen = Tk_ScreenNumber(main_window);
+    FcPattern* defaults = FcPatternCreate();
+    if (!defaults) return;
+    XftDefaultSubstitute(display, screen, defaults);
+    FcPatternDel(defaults, FC_DPI);
+    for (int i = 0; i <= screen; ++i) FcPatternAddDouble(defaults, FC_DPI, dpi);
+    XftDefaultSet(display, defaults);  // which takes the pattern
 }
 
 }  // namespace density
