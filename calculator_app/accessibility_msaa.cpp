@@ -17,6 +17,7 @@
 // procedure, on Tk's thread, whatever thread the call came on; what the
 // objects report is kept under a lock.
 #include "calculator_app/accessibility.h"
+#include "calculator_app/tcl_words.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -331,7 +332,7 @@ public:
         Tk_CreateGenericHandler(on_any_event, this);
 
         // The text the display starts with.
-        if (run(display, "cget", "-text") == TCL_OK) {
+        if (run(interp_, {display, "cget", "-text"}) == TCL_OK) {
             shared_->display = wide(Tcl_GetStringResult(interp));
         }
     }
@@ -467,19 +468,17 @@ private:
         // meanwhile keeps its result.
         Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
         for (Tk_Window parent : around) {
-            if (run("winfo", "children", Tk_PathName(parent)) != TCL_OK) continue;
-            Tcl_Obj* const children = Tcl_GetObjResult(interp_);
-            Tcl_IncrRefCount(children);
+            if (run(interp_, {"winfo", "children", Tk_PathName(parent)}) != TCL_OK) continue;
+            const TclRef children(Tcl_GetObjResult(interp_));
             int count = 0;
             Tcl_Obj** items = nullptr;
-            Tcl_ListObjGetElements(nullptr, children, &count, &items);
+            Tcl_ListObjGetElements(nullptr, children.get(), &count, &items);
             for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
                 const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(item), parent);
                 if (!child || Tk_WindowId(child) == None) continue;
                 SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             }
-            Tcl_DecrRefCount(children);
         }
         Tcl_RestoreInterpState(interp_, state);
     }
@@ -514,25 +513,11 @@ private:
         return element.object;
     }
 
-    // Runs one Tk command of three words at most, given as their text.
-    int run(std::string_view first, std::string_view second, std::string_view third = {}) {
-        Tcl_Obj* words[3];
-        int count = 0;
-        for (std::string_view word : {first, second, third}) {
-            if (word.empty()) continue;
-            words[count] = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
-            Tcl_IncrRefCount(words[count++]);
-        }
-        const int code = Tcl_EvalObjv(interp_, count, words, TCL_EVAL_GLOBAL);
-        for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
-        return code;
-    }
-
     // Runs the key's command as a click on it does, reporting a failure as
     // Tk reports one of a click's.
     void press(const Element& element) {
         Tcl_Preserve(interp_);
-        const int code = run(element.path, "invoke");
+        const int code = run(interp_, {element.path, "invoke"});
         if (code != TCL_OK) Tcl_BackgroundException(interp_, code);
         Tcl_Release(interp_);
     }

@@ -3,7 +3,7 @@
 // on a denser screen the fonts grow, and every pixel size grows with them by
 // the same factor, so that the user sees the same window, larger and
 // sharper. Reading the density and the screen's work area is each
-// platform's own (density_x11.cpp, density_windows.cpp); the bounds put on
+// platform's own (density_x11.cpp, density_win32.cpp); the bounds put on
 // them, and the factor, are the same everywhere.
 #pragma once
 
@@ -29,10 +29,11 @@ struct Reading {
 // always `usable` (below).
 Reading read(Tk_Window main_window, int width, int height);
 
-// Has the toolkit draw its fonts at `dpi`, which Tk's scaling is too: on
-// X, Xft would scale them by its own density as well, the Xft.dpi resource
-// as set, whatever that says. Called for each window, before its fonts.
-void draw_fonts_at(Tk_Window main_window, int dpi);
+// Has the toolkit draw its fonts at `dpi`, Tk's scaling in dots per inch:
+// on X, Xft would scale them by its own density as well, the Xft.dpi
+// resource as set, whatever that says. Called for each window, before its
+// fonts are made.
+void draw_fonts_at(Tk_Window main_window, double dpi);
 
 // Pixel sizes as drawn at 96 dots per inch, scaled to a density: each size
 // rounded on its own, half up, in integers, so that at 96 every size stays

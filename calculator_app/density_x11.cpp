@@ -64,7 +64,7 @@ Reading read(Tk_Window main_window, int width, int height) {
 // measures it. The resources give each default for the first screen only
 // (later ones fall back to their own density), so the density is given
 // for every screen up to this one.
-void draw_fonts_at(Tk_Window main_window, int dpi) {
+void draw_fonts_at(Tk_Window main_window, double dpi) {
     Display* display = Tk_Display(main_window);
     const int screen = Tk_ScreenNumber(main_window);
     FcPattern* defaults = FcPatternCreate();

@@ -23,6 +23,6 @@ Reading read(Tk_Window, int width, int height) {
 }
 
 // Tk's fonts follow its scaling alone.
-void draw_fonts_at(Tk_Window, int) {}
+void draw_fonts_at(Tk_Window, double) {}
 
 }  // namespace density
