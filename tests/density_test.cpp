@@ -185,7 +185,8 @@ TEST_F(Density, AnySettingGivesAUsableWindowWhoseTextsFitTheirWidgets) {
         SCOPED_TRACE(testing::Message() << "screen " << setting.screen_dpi << " dpi, Xft.dpi \""
                                         << setting.xft_dpi << '"');
         const std::optional<std::string> output = measure(setting.screen_dpi, setting.xft_dpi);
-        ASSERT_TRUE(output);
+        EXPECT_TRUE(output) << "no window to measure";
+        if (!output) continue;
         SCOPED_TRACE(*output);
         Measures m = parse(*output);
         ASSERT_EQ(m["window"].size(), 2U);
