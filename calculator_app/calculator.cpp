@@ -20,6 +20,7 @@
 
 #include "calculator_app/density.h"
 #include "calculator_app/display_fit.h"
+#include "calculator_app/focus_ring.h"
 #include "calculator_app/window_icons.h"
 #include "evaluator/evaluator.h"
 
@@ -98,8 +99,9 @@ struct Palette {
     std::string_view display;
     std::string_view text;  // of the display and of every key
     // The ring of the key with the keyboard focus: yellow, at least 3:1
-    // against both key colours, lit or not, and the window. The ring of the
-    // other keys stays the toolkit's.
+    // against both key colours, lit or not, against the window and against
+    // the key's own colour where it lies when the key has no focus. The
+    // ring of the other keys stays the toolkit's.
     std::string_view focus;
     KeyColours neutral_key;
     KeyColours operator_key;
@@ -136,6 +138,7 @@ struct Layout {
     int display_gap;           // between the display and the keypad
     int text_padx, text_pady;  // the display's room around its text
     int key_gap;               // around each key
+    int focus_band;            // what the focused key's ring adds on every side
 };
 
 constexpr Layout layout{
@@ -146,6 +149,7 @@ constexpr Layout layout{
     .text_padx = 18,
     .text_pady = 20,
     .key_gap = 5,
+    .focus_band = 2,
 };
 constexpr std::string_view display_defaults[] = {"-borderwidth"};
 constexpr std::string_view key_defaults[] = {"-highlightthickness", "-padx", "-pady"};
@@ -325,6 +329,26 @@ int copy_look(Tcl_Interp* interp, const Word& from, const Word& to) {
         }
     }
     return TCL_OK;
+}
+
+// A widget's option in pixels, as Tk measures it on the window's screen; 0
+// for an option that is not a distance.
+int pixels(Tcl_Interp* interp, const Word& widget, std::string_view option) {
+    int pixels = 0;
+    if (run(interp, {widget, "cget", option}) == TCL_OK) {
+        Tk_GetPixelsFromObj(nullptr, Tk_MainWindow(interp), Tcl_GetObjResult(interp), &pixels);
+    }
+    return pixels;
+}
+
+// Gives the widget the settings. Returns Tcl's completion code.
+int configure(Tcl_Interp* interp, const Word& widget, std::span<const focus_ring::Setting> settings) {
+    std::vector<Word> words{widget, "configure"};
+    for (const focus_ring::Setting& setting : settings) {
+        words.emplace_back(setting.option);
+        words.emplace_back(setting.value);
+    }
+    return run(interp, words);
 }
 
 // A widget's font, held while texts are measured in it.
@@ -545,6 +569,29 @@ Calculator::Calculator() {
                "-font", list({font_family, 15, "bold"}),
                "-bg", colours.background, "-activebackground", colours.under_pointer});
         scale_defaults(button, key_defaults);
+        // The ring that shows the keyboard focus, from the ring and the
+        // paddings that every key is given alike.
+        if (i == 0) {
+            focus_ring_ = focus_ring::settings({pixels(interp, button, "-highlightthickness"),
+                                                pixels(interp, button, "-padx"),
+                                                pixels(interp, button, "-pady")},
+                                               px(layout.focus_band));
+        }
+        if (configure(interp, button, focus_ring_.made) != TCL_OK) throw start_failure(interp, false);
+        // The key changes its ring as Tk marks it focused or not for its own
+        // drawing of the ring: not when the focus moves inside it.
+        Tk_CreateEventHandler(
+            Tk_NameToWindow(interp, Tcl_GetString(button.get()), Tk_MainWindow(interp)),
+            FocusChangeMask,
+            [](ClientData calculator, XEvent* event) {
+                const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
+                if (!key || event->xfocus.detail == NotifyInferior) return;
+                const auto* self = static_cast<Calculator*>(calculator);
+                configure(self->interp(), Tk_PathName(key),
+                          event->type == FocusIn ? self->focus_ring_.focused
+                                                 : self->focus_ring_.unfocused);
+            },
+            this);
         build({"grid", button, "-row", cell / columns, "-column", cell % columns,
                "-columnspan", key.span, "-sticky", "nsew", "-padx", px(layout.key_gap),
                "-pady", px(layout.key_gap)});

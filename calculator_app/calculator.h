@@ -14,6 +14,7 @@
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
+#include "calculator_app/focus_ring.h"
 #include "calculator_app/speech.h"
 #include "calculator_app/tcl_words.h"
 
@@ -83,6 +84,10 @@ private:
     // left to the display alone. Called whenever the display's text or size
     // changes.
     void fit();
+
+    // What a key is made with, and takes as it gains and loses the keyboard
+    // focus, to show it (focus_ring.h).
+    focus_ring::Settings focus_ring_;
 
     // The label laid over the display while its text is drawn smaller or cut.
     TclRef cut_;

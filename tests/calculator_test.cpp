@@ -24,6 +24,7 @@
 
 #include "calculator_app/calculator.h"
 #include "calculator_app/display_fit.h"
+#include "tests/pixels.h"
 #include "tests/processes.h"
 #include "tests/tk_support.h"
 
@@ -72,6 +73,9 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free
 namespace {
 
 using namespace std::chrono_literals;
+using pixels::difference;
+using pixels::Picture;
+using pixels::picture_of;
 using tk_support::elements;
 using tk_support::key_path;
 using tk_support::tcl;
@@ -157,14 +161,6 @@ protected:
         XTestFakeKeyEvent(x_display(), code, False, CurrentTime);
         if (shift) XTestFakeKeyEvent(x_display(), shift_key, False, CurrentTime);
         settle();
-    }
-
-    // A Tk colour as 0xRRGGBB.
-    unsigned long rgb(const std::string& colour) {
-        unsigned long value = 0;
-        for (const std::string& channel : elements(interp, tk({"winfo", "rgb", ".", colour})))
-            value = value << 8 | std::stoul(channel) >> 8;
-        return value;
     }
 
     // Once the X server has answered, every event it sent is queued here.
@@ -413,7 +409,6 @@ TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
     tk({"update"});
     tk({"focus", "-force", "."});
     settle();
-    const std::vector<std::string> all_keys = elements(interp, tk({"winfo", "children", ".keypad"}));
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.typed);
@@ -426,61 +421,75 @@ TEST_F(CalculatorWindow, TabMovesTheFocusRingAndSpacePressesTheKey) {
             tk({"update"});
         }
         ASSERT_EQ(shown(), step.shown);
+        EXPECT_EQ(tk({"focus"}), key(step.focused));
+    }
+}
+
+// The focused key's ring as drawn: at least two pixels (scaled with the
+// screen's density) on every side that contrast at least 3:1 with the same
+// pixels when the key has no focus, and 3:1 with the key inside and the
+// window outside, whether the key is lit under the pointer or not, after
+// Tab and Shift+Tab. Nothing else changes: no key moves and no label. Steps
+// as in the test above; "lit" brings the pointer onto the focused key,
+// "away" takes it off the window.
+TEST_F(CalculatorWindow, FocusRingIsThickAndStandsOutWhereverTheFocusGoes) {
+    struct Step {
+        std::string_view typed;
+        std::string_view focused;
+    };
+    const Step steps[] = {
+        {"Tab", "AC"},   {"Tab", "\u232B"},     {"Tab", "\u00F7"}, {"lit", "\u00F7"},
+        {"away", "\u00F7"}, {"Shift+Tab", "\u232B"}, {"Shift+Tab", "AC"},
+        {"Shift+Tab", "="}, {"lit", "="},        {"away", "="},      {"Shift+Tab", "0"},
+        {"space", "0"},
+    };
+    tk({"update"});
+    pointer_away();
+    tk({"focus", "-force", "."});
+    settle();
+    // Two pixels at 96 dots per inch, at the screen's density.
+    const int band = (2 * std::stoi(tk({"winfo", "pixels", ".", "1i"})) + 48) / 96;
+    const ::Window keypad = x_window(".keypad");
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << step.typed);
         const std::string focused = key(step.focused);
-        EXPECT_EQ(tk({"focus"}), focused);
-        // The ring, the keys' outermost pixels, is drawn around that key only.
-        for (const std::string& button : all_keys) {
-            const bool has_focus = button == focused;
-            EXPECT_EQ(pixel_rgb(x_display(), x_window(button), 0, 0),
-                      rgb(tk({button, "cget", has_focus ? "-highlightcolor" : "-highlightbackground"})))
-                << button;
+        if (step.typed == "lit") {
+            ASSERT_TRUE(pointer_to_key(focused)) << "the key is covered";
+        } else if (step.typed == "away") {
+            pointer_away();
+        } else {
+            strike(step.typed == "space" ? XK_space : XK_Tab, step.typed == "Shift+Tab");
         }
-    }
-}
-
-// A window's pixels as the X server holds them, row by row.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned long> pixels;
-
-    unsigned long at(int x, int y) const {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                      static_cast<std::size_t>(x)];
-    }
-};
-
-// The whole window, with what its children draw over it.
-Picture picture_of(Display* display, ::Window window) {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image) {
-        ADD_FAILURE() << "cannot read the window's pixels";
-        return {};
-    }
-    Picture picture{attributes.width, attributes.height, {}};
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(XGetPixel(image, x, y));
-    }
-    XDestroyImage(image);
-    return picture;
-}
-
-// Where two pictures first differ, or "" where they are the same.
-std::string difference(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height) {
-        return "sizes " + std::to_string(a.width) + "x" + std::to_string(a.height) + " and " +
-               std::to_string(b.width) + "x" + std::to_string(b.height);
-    }
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            if (a.at(x, y) != b.at(x, y)) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-            }
+        ASSERT_EQ(tk({"focus"}), focused);
+        // For the space bar, Tk shows the key pressed for a moment; the
+        // ring is looked at once the key is drawn as before.
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        Picture with_focus = picture_of(x_display(), keypad);
+        while (step.typed == "space" && tk({focused, "cget", "-relief"}) != "raised" &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            settle();
+            with_focus = picture_of(x_display(), keypad);
         }
+        // The same window with the focus off the keys, and then back.
+        tk({"focus", "-force", "."});
+        settle();
+        const Picture without_focus = picture_of(x_display(), keypad);
+        tk({"focus", "-force", focused});
+        settle();
+
+        const pixels::Box box{std::stoi(tk({"winfo", "x", focused})),
+                              std::stoi(tk({"winfo", "y", focused})),
+                              std::stoi(tk({"winfo", "width", focused})),
+                              std::stoi(tk({"winfo", "height", focused}))};
+        const pixels::Ring ring = pixels::ring(with_focus, without_focus, box);
+        EXPECT_GE(ring.indicator, band);
+        EXPECT_GE(ring.against_unfocused, 3.0);
+        EXPECT_GE(ring.against_key, 3.0);
+        EXPECT_GE(ring.against_window, 3.0);
+        EXPECT_EQ(pixels::changed_outside(with_focus, without_focus, box, ring.changed), 0);
     }
-    return "";
 }
 
 // The size of the display's text in points, at which it draws every text

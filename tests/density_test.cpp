@@ -140,6 +140,13 @@ TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
         // A toolkit default of one pixel becomes two at 1.5 times.
         EXPECT_EQ(m["border"].at(0), std::floor(factor * base.at("border").at(0) + 0.5));
         EXPECT_EQ(m["ring"].at(0), std::floor(factor * base.at("ring").at(0) + 0.5));
+        // The focused key's ring as drawn: two pixels at 96 dots per inch,
+        // scaled, that stand out 3:1 from themselves unfocused, from the key
+        // and from the window, and nothing else moves.
+        ASSERT_EQ(m["focus"].size(), 5U);
+        EXPECT_GE(m["focus"].at(0), std::floor(factor * 2 + 0.5));
+        for (std::size_t i = 1; i < 4; ++i) EXPECT_GE(m["focus"].at(i), 3.0) << "focus " << i;
+        EXPECT_EQ(m["focus"].at(4), 0);
         EXPECT_EQ(m["columns"].size(), base.at("columns").size());
         for (std::size_t i = 0; i < base.at("columns").size(); ++i) near("columns", i);
         EXPECT_EQ(m["rows"].size(), base.at("rows").size());

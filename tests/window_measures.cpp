@@ -5,6 +5,12 @@
 //   display X Y W H    the display's place and size in the window
 //   border B           the display's border
 //   ring R             the keys' focus ring
+//   focus I U K W M    the focused key's ring as drawn, the least of the
+//                      first and the fourth key: the pixels on every side
+//                      that contrast 3:1 with the same pixels unfocused,
+//                      that contrast, the ring's contrast with the key and
+//                      with the window, and the pixels of the keypad
+//                      outside the ring that the focus changed
 //   columns W...       the keypad's columns, gaps around the keys included
 //   rows H...          the keypad's rows, likewise
 //   points P           pixels per point, Tk's scaling
@@ -27,6 +33,10 @@
 
 #include "calculator_app/calculator.h"
 #include "tests/tk_support.h"
+
+// After GoogleTest, whose names Xlib's macros would take.
+#include "tests/pixels.h"
+#include <tk.h>
 
 namespace {
 
@@ -89,6 +99,44 @@ int main(int argc, char** argv) {
                       << tk(interp, {"font", "metrics", font, "-displayof", widget, "-linespace"})
                       << '\n';
         }
+
+        // The keypad with the focus off the keys and on one, as far as it
+        // is on the screen (at the largest densities the window is taller
+        // than the screen): Tk moves the focus at once, and the X server has
+        // drawn it once it answers. The top row is always on the screen.
+        Display* x = Tk_Display(Tk_MainWindow(interp));
+        const ::Window keypad = std::stoul(winfo("id", ".keypad"), nullptr, 16);
+        const auto on_screen = [&](std::string_view size, std::string_view place,
+                                   std::string_view screen) {
+            return std::min(std::stoi(winfo(size, ".keypad")),
+                            std::stoi(winfo(screen, ".")) - std::stoi(winfo(place, ".keypad")));
+        };
+        const int width = on_screen("width", "rootx", "screenwidth");
+        const int height = on_screen("height", "rooty", "screenheight");
+        const auto picture_with_focus_on = [&](const std::string& window) {
+            tk(interp, {"focus", "-force", window});
+            tk(interp, {"update"});
+            XSync(x, False);
+            return pixels::picture_of(x, keypad, width, height);
+        };
+        pixels::Ring least;
+        int moved = 0;
+        // A neutral key and an operator key.
+        for (const std::string& key : {keys.at(0), keys.at(3)}) {
+            const pixels::Picture without_focus = picture_with_focus_on(".");
+            const pixels::Picture with_focus = picture_with_focus_on(key);
+            const pixels::Box box{std::stoi(winfo("x", key)), std::stoi(winfo("y", key)),
+                                  std::stoi(winfo("width", key)), std::stoi(winfo("height", key))};
+            const pixels::Ring ring = pixels::ring(with_focus, without_focus, box);
+            least.indicator = std::min(least.indicator, ring.indicator);
+            least.against_unfocused = std::min(least.against_unfocused, ring.against_unfocused);
+            least.against_key = std::min(least.against_key, ring.against_key);
+            least.against_window = std::min(least.against_window, ring.against_window);
+            moved += pixels::changed_outside(with_focus, without_focus, box, ring.changed);
+        }
+        tk(interp, {"focus", "-force", "."});
+        std::cout << "focus " << least.indicator << ' ' << least.against_unfocused << ' '
+                  << least.against_key << ' ' << least.against_window << ' ' << moved << '\n';
 
         // 1 ÷ 3 =, pressed by the keys' labels. A text too wide for the
         // display shows through the label laid over it.

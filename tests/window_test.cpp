@@ -4,7 +4,6 @@
 // windowing system, so these tests run for every platform the program is
 // built for; calculator_test.cpp adds what goes through the X server.
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -109,42 +108,6 @@ TEST_F(CalculatorWindow, KeysHaveTheirLabelsPlacesAndColours) {
     for (const char* column : {"0", "1", "2", "3"}) {
         EXPECT_EQ(tk({"grid", "columnconfigure", ".keypad", column, "-weight"}), "1")
             << "column " << column;
-    }
-}
-
-// The relative luminance of a Tk colour, from `winfo rgb`'s 16-bit channels.
-double luminance(Tcl_Interp* interp, const std::string& colour) {
-    const double weights[] = {0.2126, 0.7152, 0.0722};
-    const std::vector<std::string> channels =
-        elements(interp, tcl(interp, {"winfo", "rgb", ".", colour}));
-    double sum = 0;
-    for (std::size_t i = 0; i < 3 && i < channels.size(); ++i) {
-        const double c = std::stod(channels[i]) / 65535;
-        sum += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-    }
-    return sum;
-}
-
-double contrast(Tcl_Interp* interp, const std::string& a, const std::string& b) {
-    const auto [dark, light] = std::minmax({luminance(interp, a), luminance(interp, b)});
-    return (light + 0.05) / (dark + 0.05);
-}
-
-// The ring of the key with the keyboard focus stands out at least 3:1 from
-// the key, lit under the pointer or not, and from the window around it; the
-// ring of the other keys is the toolkit's, as before.
-TEST_F(CalculatorWindow, FocusRingStandsOutFromTheKeysAndTheWindow) {
-    tk({"button", ".plain"});
-    const std::string unfocused = tk({".plain", "cget", "-highlightbackground"});
-    for (const KeyFacts& c : kKeypad) {
-        SCOPED_TRACE(c.label);
-        const std::string button = key(c.label);
-        const std::string ring = tk({button, "cget", "-highlightcolor"});
-        for (const char* around : {"-background", "-activebackground"}) {
-            EXPECT_GE(contrast(interp, ring, tk({button, "cget", around})), 3.0) << around;
-        }
-        EXPECT_GE(contrast(interp, ring, tk({".keypad", "cget", "-background"})), 3.0);
-        EXPECT_EQ(tk({button, "cget", "-highlightbackground"}), unfocused);
     }
 }
 

@@ -62,7 +62,7 @@ string(REPLACE "\n" " " license "${license}")
 string(REPLACE "\r" "\n\n" license "${license}")
 file(WRITE ${work}/license-page.txt "${license}
 
-${APP_NAME} for Windows includes the following software, whose licences are installed in the folder licenses:
+${APP_NAME} for Windows includes the following software, whose licences it installs in the licenses folder of its installation folder:
 
 - Tcl and Tk 8.6 (BSD-style licence): licenses\\tcl8.6, licenses\\tk8.6
 - GNU MP, as the DLL libgmp-10.dll (GNU LGPL v3 or GNU GPL v2): licenses\\gmp

@@ -15,7 +15,8 @@
 ;                              rights then, and only then
 ; Silent with /S (just for me), /S /AllUsers (for all users), /CurrentUser
 ; likewise; /D=FOLDER, last, sets the folder. The uninstaller is silent
-; with /S.
+; with /S; the entry's quiet uninstall command runs it in its own folder
+; (_?=), so that the command's exit code is the removal's.
 ;
 ; The installer runs with the user's own rights. For all users, it starts
 ; itself again with an administrator's rights, silently, to do the writing,
@@ -26,9 +27,13 @@
 ;
 ; Installing over an existing installation of the same kind removes that
 ; first with its own uninstaller, wherever it is, so there is one copy and
-; one entry per kind. A running calculator keeps its files: installing or
-; uninstalling then asks for it to be closed, and in silent mode changes
-; nothing and ends with exit code 2.
+; one entry per kind; a folder that holds the other kind's installation is
+; refused, so one folder holds one installation. A running calculator keeps
+; its files: installing or uninstalling then asks for it to be closed, and
+; in silent mode changes nothing and ends with exit code 2.
+;
+; The folders that an installation created (the folder given with /D= and
+; any of its parents that did not exist) go with it, each once it is empty.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ; The same sources make the same installer: no file carries its build time
@@ -69,6 +74,9 @@ Var Elevated   ; 1 when running with an administrator's rights
 Var Chosen     ; the folder given with /D=, if any
 Var Existing   ; the folder of this kind's existing installation, if any
 Var Owned      ; uninstaller: 1 when the entry of its kind names its folder
+Var Created    ; the outermost folder that the installation created
+Var Starter    ; elevated uninstaller: the process id of the one that started it
+Var Replacing  ; uninstaller: 1 when an installer replaces its installation
 Var ModeAllUsers
 Var Relaunched ; 1 in the elevated copy, which never starts another
 
@@ -76,6 +84,10 @@ Var Relaunched ; 1 in the elevated copy, which never starts another
 !define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${WELCOME}"
 !define MUI_ABORTWARNING
+; The stock text asks to close other programs and speaks of system files:
+; this installer replaces none, and asks only for the calculator to be
+; closed, when it runs.
+!define MUI_WELCOMEPAGE_TEXT "Setup will install $(^NameDA) on this computer, for you alone or for everyone who uses it.$\r$\n$\r$\nIf $(^NameDA) is running, close it first. No restart is needed.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 ; Free licences ask for no agreement: the page informs, and Next goes on;
 ; its title and texts speak of licences, not of an agreement.
@@ -83,9 +95,10 @@ Var Relaunched ; 1 in the elevated copy, which never starts another
 !define MUI_PAGE_HEADER_SUBTEXT "${APP_NAME} is free software. Its licence and those of the software it includes follow."
 !define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the licences."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "The licences are also installed, in the folder licenses."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(^NameDA) installs these licences too, in the licenses folder of its installation folder."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom ModePage ModePageLeave
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -96,8 +109,9 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Functions for the installer and the uninstaller alike.
-!macro SHARED UN
+; Functions for the installer and the uninstaller alike; DONE is what did
+; not happen when they fail ("installed", "removed").
+!macro SHARED UN DONE
   Function ${UN}CheckElevated
     UserInfo::GetAccountType
     Pop $0
@@ -174,6 +188,38 @@ Page custom ModePage ModePageLeave
     Exch $0
   FunctionEnd
 
+  ; Removes a folder and then each of its parents up to the outermost
+  ; folder that its installation created, each only once it is empty. On
+  ; the stack: the folder, then the outermost created folder (taken as the
+  ; folder itself if it is not one of its parents).
+  Function ${UN}RemoveFolders
+    Exch $1 ; the outermost
+    Exch
+    Exch $0 ; the folder
+    Push $2
+    StrCpy $2 $0
+    ${Do}
+      ${IfThen} $2 == $1 ${|} ${Break} ${|}
+      ${${UN}GetParent} $2 $2
+      ${If} $2 == ""
+        StrCpy $1 $0
+        ${Break}
+      ${EndIf}
+    ${Loop}
+    ${Do}
+      ClearErrors
+      RMDir $0
+      ${If} ${Errors}
+      ${OrIf} $0 == $1
+        ${Break}
+      ${EndIf}
+      ${${UN}GetParent} $0 $0
+    ${Loop}
+    Pop $2
+    Pop $0
+    Pop $1
+  FunctionEnd
+
   ; Stops with the message on the stack and the failure's exit code.
   Function ${UN}Fail
     Exch $0
@@ -182,9 +228,25 @@ Page custom ModePage ModePageLeave
     SetErrorLevel ${FAILED}
     Abort
   FunctionEnd
+
+  ; Stops, as Fail does, while the calculator runs from the folder on the
+  ; stack (once the user, asked, did not close it).
+  Function ${UN}FailIfRunning
+    Exch $0
+    Push $1
+    Push $0
+    Call ${UN}Running
+    Pop $1
+    ${If} $1 == 1
+      Push "$(^Name) was not ${DONE}: it is running from $0."
+      Call ${UN}Fail
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
 !macroend
-!insertmacro SHARED ""
-!insertmacro SHARED "un."
+!insertmacro SHARED "" installed
+!insertmacro SHARED "un." removed
 
 ; The kind of installation in $Mode sets where things go; the folder is the
 ; one given with /D=, else the existing installation's, else the default.
@@ -281,20 +343,40 @@ Function FinishShow
   ${EndIf}
 FunctionEnd
 
-Function FailIfRunning
-  Exch $0
-  Push $0
-  Call Running
-  Pop $1
-  ${If} $1 == 1
-    Push "$(^Name) was not installed: it is running from $0."
-    Call Fail
-  ${EndIf}
-  Pop $0
-FunctionEnd
-
 Function RunProgram
   Exec '"${PROGRAM}"'
+FunctionEnd
+
+; One folder holds one installation: the other kind's installation in
+; $INSTDIR (which one installation's uninstaller would remove, leaving the
+; other's entry and shortcut naming nothing). Leaves whom that one is for
+; on the stack, or "" if the folder holds none.
+Function OtherKind
+  Push $0
+  Push $1
+  ${If} $Mode == AllUsers
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $1 "just for you"
+  ${Else}
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $1 "for all users"
+  ${EndIf}
+  ${If} $0 == ""
+  ${OrIf} $0 != $INSTDIR
+    StrCpy $1 ""
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
+Function DirectoryLeave
+  Call OtherKind
+  Pop $0
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(^Name) is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    Abort
+  ${EndIf}
 FunctionEnd
 
 Section "${APP_NAME}"
@@ -304,6 +386,12 @@ Section "${APP_NAME}"
   ${If} $Existing != ""
     Push $Existing
     Call FailIfRunning
+  ${EndIf}
+  Call OtherKind
+  Pop $0
+  ${If} $0 != ""
+    Push "$(^Name) was not installed: it is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    Call Fail
   ${EndIf}
 
   ${If} $Mode == AllUsers
@@ -320,17 +408,36 @@ Section "${APP_NAME}"
     Return
   ${EndIf}
 
+  ; The uninstaller, told that it is being replaced, leaves itself and the
+  ; folders to be removed here: a folder that it removed later, once it
+  ; ended, may by then hold this installation.
   ${If} $Existing != ""
   ${AndIf} ${FileExists} "$Existing\uninstall.exe"
     DetailPrint "Removing the installation in $Existing"
-    ExecWait '"$Existing\uninstall.exe" /S _?=$Existing' $0
+    ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "CreatedFolder"
+    ExecWait '"$Existing\uninstall.exe" /S /Replacing _?=$Existing' $0
     ${If} $0 != 0
       Push "$(^Name) was not installed: the installation in $Existing could not be removed (exit code $0)."
       Call Fail
     ${EndIf}
     Delete "$Existing\uninstall.exe"
-    RMDir "$Existing"
+    Push $Existing
+    Push $1
+    Call RemoveFolders
   ${EndIf}
+
+  ; The outermost of $INSTDIR and its parents that is not there yet, for
+  ; the uninstaller to remove once empty ($INSTDIR itself if it is there).
+  StrCpy $0 $INSTDIR
+  StrCpy $Created $INSTDIR
+  ${Do}
+    ${If} $0 == ""
+    ${OrIf} ${FileExists} "$0\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $Created $0
+    ${GetParent} $0 $0
+  ${Loop}
 
   !include "${INSTALL}"
   SetOutPath "$INSTDIR"
@@ -343,7 +450,11 @@ Section "${APP_NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Run in place (_?=), the uninstaller is the process that a deployment
+  ; tool waits for, and its exit code is the removal's; started without,
+  ; it hands its work to a copy of itself and returns at once.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedFolder" "$Created"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -355,6 +466,21 @@ SectionEnd
 ; its files but neither entry nor shortcut, which are another's.
 Function un.onInit
   SetRegView 64
+  ${un.GetParameters} $0
+  ClearErrors
+  ${un.GetOptions} $0 "/AfterExit=" $1
+  ${IfNot} ${Errors}
+    Push $1
+    Call un.AfterExit
+    Quit
+  ${EndIf}
+  ${un.GetOptions} $0 "/Starter=" $Starter
+  ClearErrors
+  ${un.GetOptions} $0 "/Replacing" $1
+  StrCpy $Replacing 0
+  ${IfNot} ${Errors}
+    StrCpy $Replacing 1
+  ${EndIf}
   Call un.CheckElevated
   StrCpy $Owned 0
   SetShellVarContext current
@@ -367,7 +493,11 @@ Function un.onInit
     ${AndIf} $Relaunched != 1
       ; All users' files need an administrator's rights: this copy of the
       ; uninstaller runs again with them, as it was started.
-      StrCpy $2 "/Relaunched _?=$INSTDIR"
+      System::Call 'kernel32::GetCurrentProcessId() i .r2'
+      StrCpy $2 "/Relaunched /Starter=$2 _?=$INSTDIR"
+      ${If} $Replacing == 1
+        StrCpy $2 "/Replacing $2"
+      ${EndIf}
       ${If} ${Silent}
         StrCpy $2 "/S $2"
       ${EndIf}
@@ -383,25 +513,91 @@ Function un.onInit
   ${ElseIf} $1 == $INSTDIR
     StrCpy $Owned 1
   ${EndIf}
-  Push $INSTDIR
-  Call un.Running
-  Pop $0
-  ${If} $0 == 1
-    SetErrorLevel ${FAILED}
-    Quit
-  ${EndIf}
 FunctionEnd
 
-; Only what the installer put there goes, so a folder chosen by the user
-; that held other files keeps them.
+; Waits for the process whose id is on the stack to end, if it runs.
+Function un.WaitFor
+  Exch $0
+  Push $1
+  ${If} $0 != ""
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r1' ; SYNCHRONIZE
+    ${If} $1 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r1, i -1)'
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The copy of an uninstaller that ran in its own folder: once the
+; uninstaller (and the one that started it elevated, if any) has ended,
+; removes it and the folders; the process ids and the outermost created
+; folder are on the command line, its entry being gone.
+Function un.AfterExit
+  Exch $0
+  ${un.GetParameters} $1
+  ${un.GetOptions} $1 "/Created=" $Created
+  ${un.GetOptions} $1 "/Starter=" $2
+  Push $0
+  Call un.WaitFor
+  Push $2
+  Call un.WaitFor
+  Delete "$INSTDIR\uninstall.exe"
+  Push $INSTDIR
+  Push $Created
+  Call un.RemoveFolders
+  ; This copy, in the temporary folder, goes at the next restart where
+  ; Windows allows it, as the copy that an uninstaller runs from does.
+  Delete /REBOOTOK "$EXEPATH"
+  Pop $0
+FunctionEnd
+
+; All or nothing, as far as Windows allows: while the calculator runs,
+; nothing goes; only what the installer put there goes, so a folder chosen
+; by the user that held other files keeps them.
 Section "Uninstall"
-  !include "${FILES}"
+  ; 1. Whether it runs is asked now, when the removal begins, not when the
+  ; uninstaller started: it may have been started since.
+  Push $INSTDIR
+  Call un.FailIfRunning
+  ; 2. The program first: Windows keeps a running program's file, so a
+  ; calculator started since the question stops the removal before
+  ; anything is gone, and once the file is gone nothing can start it.
+  Delete "${PROGRAM}"
   ${If} ${FileExists} "${PROGRAM}"
-    Push "$(^Name) could not be removed from $INSTDIR: is it running?"
+    Push "$(^Name) was not removed: ${PROGRAM} cannot be deleted. Close $(^Name), then try again."
     Call un.Fail
   ${EndIf}
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  StrCpy $Created $INSTDIR
+  ${If} $Owned == 1
+    ReadRegStr $Created SHCTX "${UNINSTALL_KEY}" "CreatedFolder"
+  ${EndIf}
+
+  ; 3. The rest of the files.
+  !include "${FILES}"
+
+  ; 4. The uninstaller itself and the folders. Run in its own folder (as
+  ; the quiet uninstall command runs it, for its exit code to be the
+  ; removal's) it cannot be deleted while it runs, nor moved, as it keeps
+  ; its own file open: a copy of it in the temporary folder waits for it
+  ; to end, then removes it and the folders.
+  SetOutPath $TEMP
+  ${If} $Replacing != 1
+    Delete "$INSTDIR\uninstall.exe"
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+      GetTempFileName $0
+      CopyFiles /SILENT "$EXEPATH" "$0"
+      System::Call 'kernel32::GetCurrentProcessId() i .r1'
+      Exec '"$0" /S /AfterExit=$1 /Starter=$Starter /Created="$Created" _?=$INSTDIR'
+    ${Else}
+      Push $INSTDIR
+      Push $Created
+      Call un.RemoveFolders
+    ${EndIf}
+  ${EndIf}
+
+  ; 5. The shortcut and the entry.
   ${If} $Owned == 1
     Delete "${SHORTCUT}"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
