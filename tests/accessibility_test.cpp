@@ -29,6 +29,7 @@
 #include "tests/tk_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -221,6 +222,33 @@ Accessible find_calculator() {
     return Accessible();
 }
 
+// Where an object lies on the screen, as a reader is told.
+AtspiRect extents(AtspiAccessible* accessible) {
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+    AtspiRect* box = component ? atspi_component_get_extents(component.get(),
+                                                             ATSPI_COORD_TYPE_SCREEN, nullptr)
+                               : nullptr;
+    EXPECT_TRUE(box) << "no extents";
+    const AtspiRect copy = box ? *box : AtspiRect{};
+    g_free(box);
+    return copy;
+}
+
+// The pixels of a box of the screen, row by row, as the X server holds them.
+std::vector<unsigned long> pixels(Display* x, const AtspiRect& box) {
+    std::vector<unsigned long> found;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), box.x, box.y, box.width, box.height,
+                              AllPlanes, ZPixmap);
+    if (!image) return found;
+    for (int row = 0; row < box.height; ++row) {
+        for (int column = 0; column < box.width; ++column) {
+            found.push_back(XGetPixel(image, column, row));
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
 // The mapped window titled "Calculator", or 0: the server has no window
 // manager, so the program's window is a child of the root window.
 ::Window calculator_window(Display* x) {
@@ -360,18 +388,15 @@ protected:
     }
 
     // A real click at the middle of the key, where its extents say it is.
-    void click(std::string_view label) {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(key(label)));
-        ASSERT_TRUE(component) << label;
-        AtspiRect* box =
-            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
-        ASSERT_TRUE(box);
-        XTestFakeMotionEvent(x_.get(), -1, box->x + box->width / 2, box->y + box->height / 2,
+    void click(std::string_view label) { click_at(extents(key(label))); }
+
+    // A real click at the middle of a box of the screen.
+    void click_at(const AtspiRect& box) {
+        XTestFakeMotionEvent(x_.get(), -1, box.x + box.width / 2, box.y + box.height / 2,
                              CurrentTime);
         XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
         XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
         XSync(x_.get(), False);
-        g_free(box);
     }
 
     void strike(KeySym symbol, bool shift = false) {
@@ -444,14 +469,6 @@ TEST_F(Reader, FindsAFrameHoldingTheDisplayAndTheKeysInKeypadOrder) {
 // The keys and the display lie where the window draws them: inside the
 // frame, the display above the keys, no two keys overlapping.
 TEST_F(Reader, ExtentsAreThoseOfTheWidgets) {
-    const auto extents = [](AtspiAccessible* accessible) {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
-        AtspiRect* box =
-            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
-        const AtspiRect copy = *box;
-        g_free(box);
-        return copy;
-    };
     const AtspiRect frame = extents(frame_.get());
     EXPECT_EQ(frame.width, 330);
     EXPECT_EQ(frame.height, 475);
@@ -620,16 +637,30 @@ TEST_F(Reader, AKeyTheReaderTakesDoesNotReachTheWindow) {
 }
 
 // The accessibility bus going away leaves the program working: it lets its
-// connection to the bus go, takes clicks, and ends cleanly when closed.
+// connection to the bus go, takes clicks, which change what the display
+// draws as they did while the bus was there, and ends cleanly when closed.
 TEST_F(Reader, OutlivesTheAccessibilityBus) {
+    // The display's pixels showing "7" and "0", drawn while the bus is
+    // there, and where the keys are.
+    const AtspiRect shown = extents(display());
+    const AtspiRect seven = extents(key("7")), clear = extents(key("AC"));
+    const auto drawn = [&] { return pixels(x_.get(), shown); };
+    press("7");
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "7"; }));
+    const std::vector<unsigned long> showing_7 = drawn();
+    press("AC");
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "0"; }));
+    const std::vector<unsigned long> showing_0 = drawn();
+    ASSERT_NE(showing_7, showing_0);
+
     const int connected = connections_of(program_).sockets;
     ASSERT_NO_FATAL_FAILURE(session_.stop_bus());
     EXPECT_TRUE(wait_for([&] { return connections_of(program_).sockets < connected; }));
-    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
-    XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
-    XSync(x_.get(), False);
     listener_ = Ref<AtspiEventListener>();  // its bus is gone
+    click_at(seven);
+    EXPECT_TRUE(wait_for([&] { return drawn() == showing_7; })) << "the click on 7 did not show";
+    click_at(clear);
+    EXPECT_TRUE(wait_for([&] { return drawn() == showing_0; })) << "the click on AC did not show";
 }
 
 // Accessibility switched off, the program reads the status from the bus
