@@ -11,8 +11,20 @@
 // 3. Accessibility must be switched on: org.a11y.Status IsEnabled or
 //    ScreenReaderEnabled, read from the bus launcher on the session bus and
 //    watched there for changes. Until then nothing else is connected.
-// 4. Then the objects are made and the bridge starts; it stays on for the
+// 4. The accessibility bus must answer. The bridge's start makes calls on
+//    it that wait for their replies, so the layer first connects to the
+//    bus itself, without waiting: a bus that takes the connection but never
+//    answers leaves the layer silent and the window working.
+// 5. Then the objects are made and the bridge starts; it stays on for the
 //    life of the process.
+// 6. The bridge forwards nothing until a reader has told the bus what it
+//    listens to, which it learns some steps later; it then hooks ATK's
+//    events, its key listener last. Only then is the window's activation
+//    and focus told (again: what went before reached nobody).
+// 7. After each key the reader is told the key's words, as an announcement
+//    to a reader that listens to those, as the description of the object
+//    it is on to one that does not; the display's name and text stay its
+//    whole literal text.
 // Every failure on the way leaves the layer silent and the window as it is.
 #include "calculator_app/accessibility.h"
 #include "calculator_app/tcl_words.h"
@@ -25,7 +37,9 @@
 #include <utility>
 #include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <atk-bridge.h>
 #include <atk/atk.h>
 #include <gio/gio.h>
@@ -216,6 +230,9 @@ public:
     const std::string& text() const { return text_; }
     // Presses the key as a click does, once the event loop is back.
     void press(std::size_t slot);
+    // 6. Tells the window's activation and focus as they are, once the event
+    // loop is back.
+    void announce_later();
 
 private:
     // One widget: its path, its window and its object.
@@ -229,6 +246,8 @@ private:
     };
 
     void ask_status();
+    void reach_bus();
+    void connect_bus(const char* address);
     void turn_on();
     void update_focus();
     void run_presses();
@@ -236,11 +255,19 @@ private:
     // Tk's and GLib's callbacks, each given the layer (or a slot).
     static void widget_event(ClientData slot, XEvent* event);
     static void focus_later(ClientData layer);
+    static void announce(ClientData layer);
     static void presses_later(ClientData layer);
     static void connected(GObject*, GAsyncResult* result, gpointer layer);
     static void status_read(GObject* session, GAsyncResult* result, gpointer layer);
     static void status_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar*, GVariant* parameters, gpointer layer);
+    static void address_read(GObject* session, GAsyncResult* result, gpointer layer);
+    static void bus_reached(GObject*, GAsyncResult* result, gpointer layer);
+    void follow_registry();
+    static void registry_read(GObject* bus, GAsyncResult* result, gpointer layer);
+    static void registry_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                 const gchar* signal, GVariant* parameters, gpointer layer);
+    bool announced() const;
     // Turns the layer on when the properties of org.a11y.Status say so.
     void status(GVariant* properties);
 
@@ -256,7 +283,12 @@ private:
     GCancellable* cancellable_ = nullptr;
     GDBusConnection* session_ = nullptr;
     guint subscription_ = 0;
-    // 4. On: what the objects show.
+    // 4. The accessibility bus, reached before the bridge is started on it.
+    bool reaching_ = false;
+    GDBusConnection* bus_ = nullptr;
+    std::vector<guint> registry_subscriptions_;
+    std::vector<std::string> listened_;  // the events readers listen to, one entry each
+    // 5. On: what the objects show.
     bool on_ = false;
     std::string text_;
     bool active_ = false;
@@ -331,7 +363,7 @@ void calc_widget_class_init(CalcWidgetClass* klass) {
         }
         if (layer->showing(widget->slot)) atk_state_set_add_state(states, ATK_STATE_SHOWING);
         if (widget->slot == 0 && layer->active()) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
-        if (ATK_IS_ACTION(accessible)) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+        if (widget->slot != 0) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
         if (layer->focused(widget->slot)) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
         return states;
     };
@@ -459,14 +491,80 @@ AtkObject* application(Tk_Window main = nullptr) {
     return root;
 }
 
-// ATK asks the class of AtkUtil itself for the root and the toolkit, which
-// the toolkit fills in.
+// The key listeners that ATK's users (the bridge, which forwards each key to
+// the readers) have added, in the order they came, under the ids ATK handed
+// back for them.
+struct KeyListener {
+    guint id;
+    AtkKeySnoopFunc function;
+    gpointer data;
+};
+
+std::vector<KeyListener>& key_listeners() {
+    static std::vector<KeyListener> listeners;
+    return listeners;
+}
+
+// The bridge adds its key listener once it knows of a reader and has hooked
+// every other event too: from then on what a layer tells reaches them.
+void readers_listening();
+
+// Offers a key event on the window to the listeners; says whether one of
+// them took it for its own (a reader's command), so that Tk must not see it.
+bool offer_key(const XKeyEvent& event) {
+    if (key_listeners().empty()) return false;
+    char text[16] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(const_cast<XKeyEvent*>(&event), text, sizeof text - 1,
+                                     &keysym, nullptr);
+    // A key that types a visible character is told by that text, any other
+    // by the name of its symbol ("KP_Enter", "Insert"), as GTK tells them.
+    const bool visible = length > 0 && g_unichar_isgraph(g_utf8_get_char_validated(text, length));
+    const char* name = visible ? text : XKeysymToString(keysym);
+    AtkKeyEventStruct key{};
+    key.type = event.type == KeyPress ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    key.state = event.state;
+    key.keyval = static_cast<guint>(keysym);
+    key.string = const_cast<gchar*>(name ? name : "");
+    key.length = static_cast<gint>(std::char_traits<char>::length(key.string));
+    key.keycode = static_cast<guint16>(event.keycode);
+    key.timestamp = static_cast<guint32>(event.time);
+    bool taken = false;
+    // A copy: a listener may add or remove listeners while it is called.
+    for (const KeyListener& listener : std::vector(key_listeners())) {
+        if (listener.function(&key, listener.data)) taken = true;
+    }
+    return taken;
+}
+
+// ATK asks the class of AtkUtil itself for the root, the toolkit and the key
+// listeners, which the toolkit fills in.
 void describe_toolkit(Tk_Window main) {
+    static bool described = false;
+    if (std::exchange(described, true)) return;
     application(main);
     auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = [] { return application(); };
     util->get_toolkit_name = []() -> const gchar* { return "Tk"; };
     util->get_toolkit_version = []() -> const gchar* { return TK_PATCH_LEVEL; };
+    util->add_key_event_listener = [](AtkKeySnoopFunc function, gpointer data) -> guint {
+        static guint last = 0;
+        std::vector<KeyListener>& listeners = key_listeners();
+        listeners.push_back({++last, function, data});
+        if (listeners.size() == 1) readers_listening();
+        return last;
+    };
+    util->remove_key_event_listener = [](guint id) {
+        std::erase_if(key_listeners(), [id](const KeyListener& l) { return l.id == id; });
+    };
+    // Every key event of the process's windows, before Tk sees it; a
+    // nonzero result keeps it from Tk.
+    Tk_CreateGenericHandler(
+        [](ClientData, XEvent* event) -> int {
+            if (event->type != KeyPress && event->type != KeyRelease) return 0;
+            return offer_key(event->xkey) ? 1 : 0;
+        },
+        nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -485,6 +583,7 @@ AtkLayer::AtkLayer(Tcl_Interp* interp, std::string_view display, std::span<const
 
 AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(focus_later, this);
+    Tcl_CancelIdleCall(announce, this);
     Tcl_CancelIdleCall(presses_later, this);
     if (cancellable_) {
         g_cancellable_cancel(cancellable_);
@@ -494,6 +593,13 @@ AtkLayer::~AtkLayer() {
         if (subscription_) g_dbus_connection_signal_unsubscribe(session_, subscription_);
         g_dbus_connection_close(session_, nullptr, nullptr, nullptr);
         g_object_unref(session_);
+    }
+    if (bus_) {
+        for (guint subscription : registry_subscriptions_) {
+            g_dbus_connection_signal_unsubscribe(bus_, subscription);
+        }
+        g_dbus_connection_close(bus_, nullptr, nullptr, nullptr);
+        g_object_unref(bus_);
     }
     if (!on_) return;
     // The frame leaves the application; readers holding an object find it
@@ -577,10 +683,67 @@ void AtkLayer::status(GVariant* properties) {
     gboolean enabled = FALSE, screen_reader = FALSE;
     g_variant_lookup(properties, "IsEnabled", "b", &enabled);
     g_variant_lookup(properties, "ScreenReaderEnabled", "b", &screen_reader);
-    if (enabled || screen_reader) turn_on();
+    if (enabled || screen_reader) reach_bus();
 }
 
-// 4. On: the objects, and the bridge that exports them.
+// 4. The bus's address, found where the bridge looks for it, in its order:
+// the environment, the root window, the bus launcher.
+void AtkLayer::reach_bus() {
+    if (reaching_ || on_) return;
+    reaching_ = true;
+    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
+        connect_bus(address);
+        return;
+    }
+    Display* display = Tk_Display(main_);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* value = nullptr;
+    XGetWindowProperty(display, RootWindow(display, Tk_ScreenNumber(main_)),
+                       XInternAtom(display, "AT_SPI_BUS", False), 0, 1024, False, XA_STRING,
+                       &type, &format, &items, &after, &value);
+    const std::string address = value && format == 8 ? reinterpret_cast<char*>(value) : "";
+    if (value) XFree(value);
+    if (!address.empty()) {
+        connect_bus(address.c_str());
+        return;
+    }
+    g_dbus_connection_call(session_, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                           "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                           G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_, address_read, this);
+}
+
+void AtkLayer::address_read(GObject* session, GAsyncResult* result, gpointer data) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(session), result, nullptr);
+    if (!reply) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    self->connect_bus(address);
+    g_variant_unref(reply);
+}
+
+void AtkLayer::connect_bus(const char* address) {
+    g_dbus_connection_new_for_address(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable_, bus_reached, this);
+}
+
+// The bus has answered (a message bus answers the connection's first call,
+// Hello, before it is ready).
+void AtkLayer::bus_reached(GObject*, GAsyncResult* result, gpointer data) {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, nullptr);
+    if (!bus) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    self->bus_ = bus;
+    self->follow_registry();
+    self->turn_on();
+}
+
+// 5. On: the objects, and the bridge that exports them.
 void AtkLayer::turn_on() {
     static bool bridge_started = false;
     if (on_) return;
@@ -644,11 +807,14 @@ void AtkLayer::widget_event(ClientData data, XEvent* event) {
 void AtkLayer::focus_later(ClientData layer) { static_cast<AtkLayer*>(layer)->update_focus(); }
 
 // The frame is active while the application has Tk's focus; a key is
-// focused while it is Tk's focus window.
+// focused while it is Tk's focus window. While the window itself has it (no
+// key yet), the display is focused in its place: a reader that finds its
+// focus on a window takes a focused object quietly at the next key, before
+// the focus event of that key has come, and then drops the event as old.
 void AtkLayer::update_focus() {
     const std::string path = slots_[0].window ? eval({"focus"}) : "";
     const bool active = !path.empty();
-    std::size_t focused = none;
+    std::size_t focused = path == slots_[0].path ? 1 : none;
     for (std::size_t i = 2; i < slots_.size(); ++i) {
         if (slots_[i].path == path) focused = i;
     }
@@ -669,6 +835,29 @@ void AtkLayer::update_focus() {
     }
 }
 
+void AtkLayer::announce_later() {
+    Tcl_CancelIdleCall(announce, this);
+    Tcl_DoWhenIdle(announce, this);
+}
+
+// What a reader that has just begun to listen needs to find the window: its
+// frame activated, and the key with the focus focused.
+void AtkLayer::announce(ClientData data) {
+    auto* self = static_cast<AtkLayer*>(data);
+    if (self->active_) {
+        atk_object_notify_state_change(self->slots_[0].object, ATK_STATE_ACTIVE, TRUE);
+        g_signal_emit_by_name(self->slots_[0].object, "activate");
+    }
+    if (self->focused_ != none) {
+        atk_object_notify_state_change(self->slots_[self->focused_].object, ATK_STATE_FOCUSED,
+                                       TRUE);
+    }
+}
+
+void readers_listening() {
+    for (AtkLayer* layer : AtkLayer::layers_on()) layer->announce_later();
+}
+
 void AtkLayer::press(std::size_t slot) {
     if (presses_.empty()) Tcl_DoWhenIdle(presses_later, this);
     presses_.push_back(slot);
@@ -685,22 +874,94 @@ void AtkLayer::run_presses() {
     }
 }
 
-// The display's text is its name and its text. A reader hears the new text
-// without moving the focus, as the description of the object that has the
-// focus (the key pressed, or the frame): readers speak such a change for
-// the object they are on. The description goes when the focus moves on.
-void AtkLayer::display_changed(std::string_view text, std::string_view) {
-    if (!on_ || text == text_) return;
-    const std::string previous = std::exchange(text_, std::string(text));
-    AtkObject* display = slots_[1].object;
-    const auto characters = [](const std::string& s) {
-        return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
-    };
-    g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
-    g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
-    atk_object_set_name(display, text_.c_str());
+// The display's text is its name and its text, told as it changes. The
+// key's words go to the object that has the focus (the key pressed, or the
+// display standing for the window): as an announcement, or as its
+// description, which readers speak for the object they are on and which
+// goes when the focus moves on.
+void AtkLayer::display_changed(std::string_view text, std::string_view words) {
+    if (!on_) return;
+    if (text != text_) {
+        const std::string previous = std::exchange(text_, std::string(text));
+        AtkObject* display = slots_[1].object;
+        const auto characters = [](const std::string& s) {
+            return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+        };
+        g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
+        g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
+        atk_object_set_name(display, text_.c_str());
+    }
+    if (words.empty()) return;
+    const std::string said(words);
+    if (announced()) {
+        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    } else {
+        atk_object_set_description(slots_[described_].object, said.c_str());
+    }
+}
 
-    atk_object_set_description(slots_[described_].object, text_.c_str());
+// 7. A reader that listens to announcements hears them wherever its focus
+// is; one that does not, hears the description change of the object it is
+// on. The words go one way only, or a reader listening to both would say
+// them twice. ATK has announcements from 2.46 on, and its bridge forwards
+// them from the same version; readers tell the registry what they listen to.
+bool AtkLayer::announced() const {
+    static const bool atk_announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+    return atk_announces && std::ranges::any_of(listened_, [](const std::string& event) {
+               // The registry gives each event in three parts, in its own
+               // spelling: "Object:Announcement:", or a wider "Object::".
+               gchar* lower = g_ascii_strdown(event.c_str(), -1);
+               const std::string_view e = lower;
+               const bool heard = e == "object" || e.starts_with("object::") ||
+                                  e == "object:announcement" ||
+                                  e.starts_with("object:announcement:");
+               g_free(lower);
+               return heard;
+           });
+}
+
+// The events readers listen to, from the registry, and followed there.
+void AtkLayer::follow_registry() {
+    for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"}) {
+        registry_subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+            bus_, "org.a11y.atspi.Registry", "org.a11y.atspi.Registry", signal,
+            "/org/a11y/atspi/registry", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, registry_changed,
+            this, nullptr));
+    }
+    g_dbus_connection_call(bus_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                           "org.a11y.atspi.Registry", "GetRegisteredEvents", nullptr,
+                           G_VARIANT_TYPE("(a(ss))"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           registry_read, this);
+}
+
+void AtkLayer::registry_read(GObject* bus, GAsyncResult* result, gpointer data) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!reply) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    GVariantIter* events = nullptr;
+    const gchar* event = nullptr;
+    g_variant_get(reply, "(a(ss))", &events);
+    while (g_variant_iter_next(events, "(&s&s)", nullptr, &event)) self->listened_.emplace_back(event);
+    g_variant_iter_free(events);
+    g_variant_unref(reply);
+}
+
+// A listener's event came or went: (listener, event, ...).
+void AtkLayer::registry_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                const gchar* signal, GVariant* parameters, gpointer data) {
+    if (g_variant_n_children(parameters) < 2) return;
+    auto* self = static_cast<AtkLayer*>(data);
+    GVariant* name = g_variant_get_child_value(parameters, 1);
+    const std::string event = g_variant_is_of_type(name, G_VARIANT_TYPE_STRING)
+                                  ? g_variant_get_string(name, nullptr)
+                                  : "";
+    g_variant_unref(name);
+    if (std::string_view(signal) == "EventListenerRegistered") {
+        self->listened_.push_back(event);
+    } else if (const auto gone = std::ranges::find(self->listened_, event);
+               gone != self->listened_.end()) {
+        self->listened_.erase(gone);
+    }
 }
 
 }  // namespace

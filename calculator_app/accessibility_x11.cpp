@@ -61,9 +61,23 @@ public:
 private:
     // 2. The accessibility bus, announced by its address.
     void look_for_bus() {
+        const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
+        if (address && *address) {
+            wait_for_map();
+            return;
+        }
+        // The root window's property changes are selected before the
+        // property is read: a launcher that writes it in between is then
+        // seen as a change, where otherwise it would be missed for good.
         Display* display = Tk_Display(main_);
         const ::Window root = RootWindow(display, Tk_ScreenNumber(main_));
         bus_atom_ = XInternAtom(display, "AT_SPI_BUS", False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, root, &attributes);
+        root_mask_ = attributes.your_event_mask;
+        XSelectInput(display, root, root_mask_ | PropertyChangeMask);
+        Tk_CreateGenericHandler(root_event, this);
+        watching_root_ = true;
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
@@ -71,29 +85,29 @@ private:
         XGetWindowProperty(display, root, bus_atom_, 0, 0, False, AnyPropertyType, &type,
                            &format, &items, &after, &value);
         if (value) XFree(value);
-        const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-        if (type != None || (address && *address)) {
-            Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
-            waiting_for_map_ = true;
-            return;
+        if (type != None) {
+            stop_watching_root();
+            wait_for_map();
         }
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, root, &attributes);
-        root_mask_ = attributes.your_event_mask;
-        XSelectInput(display, root, root_mask_ | PropertyChangeMask);
-        Tk_CreateGenericHandler(root_event, this);
-        watching_root_ = true;
+    }
+
+    void wait_for_map() {
+        Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
+        waiting_for_map_ = true;
+    }
+
+    void stop_watching_root() {
+        Tk_DeleteGenericHandler(root_event, this);
+        watching_root_ = false;
+        Display* display = Tk_Display(main_);
+        XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main_)), root_mask_);
     }
 
     static int root_event(ClientData data, XEvent* event) {
         auto* self = static_cast<Gate*>(data);
         if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
             event->xproperty.state == PropertyNewValue) {
-            Tk_DeleteGenericHandler(root_event, self);
-            self->watching_root_ = false;
-            Display* display = Tk_Display(self->main_);
-            XSelectInput(display, RootWindow(display, Tk_ScreenNumber(self->main_)),
-                         self->root_mask_);
+            self->stop_watching_root();
             self->load();
         }
         return 0;  // others may want the event too
@@ -112,17 +126,22 @@ private:
 
     // The module lies where it is installed, relative to the program's
     // folder (in the build tree as in the installed one); it stays loaded.
-    void load() {
-        std::error_code unknown;
-        namespace fs = std::filesystem;
-        const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
-        if (unknown) return;
-        const fs::path module = program.parent_path() / CALCULATOR_ACCESSIBILITY_MODULE;
-        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return;
-        const auto start =
-            reinterpret_cast<StartModule>(dlsym(handle, "calculator_accessibility_start"));
-        if (start) layer_.reset(start(interp_, keys_.data(), keys_.size(), display_.c_str()));
+    // Called from Tk's event handlers, it throws nothing into them: a module
+    // that runs out of memory starting is one that cannot be loaded.
+    void load() noexcept {
+        try {
+            std::error_code unknown;
+            namespace fs = std::filesystem;
+            const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+            if (unknown) return;
+            const fs::path module = program.parent_path() / CALCULATOR_ACCESSIBILITY_MODULE;
+            void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) return;
+            const auto start =
+                reinterpret_cast<StartModule>(dlsym(handle, "calculator_accessibility_start"));
+            if (start) layer_.reset(start(interp_, keys_.data(), keys_.size(), display_.c_str()));
+        } catch (...) {
+        }
     }
 
     Tcl_Interp* interp_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <new>
@@ -226,19 +227,48 @@ int load_tk_scripts(Tcl_Interp* interp) {
     return run(interp, {"source", "-encoding", "utf-8", script});
 }
 
-// The tkInit command: loads the library, and on failure sets the bool that
-// is its client data, which tells a missing library from Tk_Init's other
-// failures.
-int load_tk_library(ClientData failed, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    const int code = load_tk_scripts(interp);
-    if (code != TCL_OK) *static_cast<bool*>(failed) = true;
-    return code;
+// How loading Tk's library went, for the start-up that asked Tk for it.
+struct LibraryLoad {
+    bool failed = false;  // a missing library, not Tk_Init's other failures
+    // What the loading threw, to be thrown again once Tcl has returned:
+    // nothing may be thrown through Tcl, which would be left mid-command.
+    std::exception_ptr thrown;
+};
+
+// The tkInit command: loads the library, and tells how it went in the
+// LibraryLoad that is its client data.
+int load_tk_library(ClientData load, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    auto& outcome = *static_cast<LibraryLoad*>(load);
+    try {
+        const int code = load_tk_scripts(interp);
+        if (code != TCL_OK) outcome.failed = true;
+        return code;
+    } catch (...) {
+        outcome.thrown = std::current_exception();
+        return TCL_ERROR;
+    }
+}
+
+// The boundary between the toolkit and the window's own code: a failure
+// that `action` throws on the Calculator (running out of memory is the only
+// one left once evaluation has absorbed its own) gives up the entry as a
+// failed evaluation does, and the program goes on (a screen reader is not
+// told: there is no memory to tell it with). Nothing may be thrown
+// into the toolkit, which is C and would end the program.
+template <class Action>
+void guarded(ClientData calculator, Action action) noexcept {
+    auto& self = *static_cast<Calculator*>(calculator);
+    try {
+        action(self);
+    } catch (...) {
+        self.fail();
+    }
 }
 
 // The commands behind the keys. Each gets the Calculator as client data.
 template <void (Calculator::*action)()>
 int call(ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
-    (static_cast<Calculator*>(calculator)->*action)();
+    guarded(calculator, [](Calculator& self) { (self.*action)(); });
     return TCL_OK;
 }
 
@@ -249,7 +279,7 @@ int call_add(ClientData calculator, Tcl_Interp* interp, int objc, Tcl_Obj* const
         Tcl_WrongNumArgs(interp, 1, objv, "character");
         return TCL_ERROR;
     }
-    static_cast<Calculator*>(calculator)->add(*character);
+    guarded(calculator, [character](Calculator& self) { self.add(*character); });
     return TCL_OK;
 }
 
@@ -402,12 +432,13 @@ Calculator::Calculator() {
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
     // Tcl_Init fails only for want of Tcl's library, Tk_Init for want of a
     // display or of Tk's library.
-    bool library_failed = false;
-    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library_failed, nullptr);
+    LibraryLoad library;
+    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library, nullptr);
     const bool tcl_started = Tcl_Init(interp) == TCL_OK;
     const bool started = tcl_started && Tk_Init(interp) == TCL_OK;
     Tcl_DeleteCommand(interp, "tkInit");
-    if (!started) throw start_failure(interp, !tcl_started || library_failed);
+    if (library.thrown) std::rethrow_exception(library.thrown);
+    if (!started) throw start_failure(interp, !tcl_started || library.failed);
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.
@@ -419,21 +450,42 @@ Calculator::Calculator() {
     const auto build = [&](std::initializer_list<Word> words) {
         build_words(std::span(words.begin(), words.size()));
     };
+    // An error that no caller takes, such as one of a key's command run by
+    // a click, goes to the background error handler, whose default opens a
+    // dialog in Tcl's words or prints them. The keys' own commands never
+    // fail, but whatever a click sets off that does is a key's action gone
+    // wrong, and shows as one: "Error".
+    Tcl_CreateObjCommand(
+        interp, "background_error",
+        [](ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            static_cast<Calculator*>(calculator)->fail();
+            return TCL_OK;
+        },
+        this, nullptr);
+    build({"interp", "bgerror", "", "background_error"});
 
     // 2. A window of fixed size, its sizes fitted to the screen's density
     // before any widget or font is made, with its icon for the window
     // manager where the program gives it one (window_icons.h). The density
     // is read once per process, so that every window the process makes is
     // alike: Tk's scaling, once set, is what the screen reports from then on.
-    static const density::Reading reading = density::read(Tk_MainWindow(interp));
+    static const density::Reading reading =
+        density::read(Tk_MainWindow(interp), layout.width, layout.height);
     const density::Scale px(reading.dpi);
     // Points and pixels agree inside Tk too (its fonts, and its defaults in
     // millimetres): Tk's scaling is set to the density, unless that is the
     // screen's own at 96 dots per inch, which Tk's scaling already follows
-    // and where nothing may change.
+    // and where nothing may change. The fonts are drawn at Tk's scaling,
+    // whatever density the platform's font renderer has of its own.
     if (px.scaled() || !reading.from_screen) {
         build({"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
     }
+    build({"tk", "scaling"});
+    double points = 0;
+    if (Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &points) != TCL_OK) {
+        throw start_failure(interp, false);
+    }
+    density::draw_fonts_at(Tk_MainWindow(interp), 72 * points);
     // The toolkit's defaults in pixels that show are scaled like the rest;
     // one in other units follows Tk's scaling by itself.
     const auto scale_defaults = [&](const Word& widget,
@@ -493,7 +545,9 @@ Calculator::Calculator() {
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
         StructureNotifyMask,
         [](ClientData calculator, XEvent* event) {
-            if (event->type == ConfigureNotify) static_cast<Calculator*>(calculator)->fit();
+            if (event->type == ConfigureNotify) {
+                guarded(calculator, [](Calculator& self) { self.fit(); });
+            }
         },
         this);
 
@@ -650,14 +704,31 @@ void Calculator::back() {
     tell(speech::Effect::back, '\0', before);
 }
 
+// The display's text becomes "Error" by Tcl's means alone, which never
+// throw (Tcl ends the process where memory runs out), and the display draws
+// it itself, as it fits at the display's size. Fitting it takes memory of
+// this program's own, which may have run out: the display then draws it
+// all the same.
+void Calculator::fail() noexcept {
+    value.clear();
+    const TclRef configure(Tcl_NewStringObj("configure", -1));
+    const TclRef text(Tcl_NewStringObj("-text", -1));
+    const TclRef error(Tcl_NewStringObj("Error", -1));
+    Tcl_Obj* show_error[] = {display.get(), configure.get(), text.get(), error.get()};
+    Tcl_EvalObjv(interp(), 4, show_error, TCL_EVAL_GLOBAL);
+    const TclRef place(Tcl_NewStringObj("place", -1));
+    const TclRef forget(Tcl_NewStringObj("forget", -1));
+    Tcl_Obj* uncover[] = {place.get(), forget.get(), cut_.get()};
+    Tcl_EvalObjv(interp(), 3, uncover, TCL_EVAL_GLOBAL);
+    try {
+        fit();
+    } catch (...) {
+    }
+}
+
 // Every failure of evaluation, of whatever cause, ends here alike.
 void Calculator::calculate() {
     const Found before = found();
-    const auto fail = [this] {
-        value.clear();
-        run(interp(), {display, "configure", "-text", "Error"});
-        fit();
-    };
     try {
         // 1. Only an entry that is not empty and holds admitted characters
         // only is evaluated.

@@ -45,13 +45,16 @@ public:
     // Runs the event loop until the window is closed.
     void mainloop();
 
-    // The key actions. None of them fails: calculate absorbs every failure
-    // of evaluation by showing "Error".
+    // The key actions. calculate absorbs every failure of evaluation by
+    // showing "Error"; the keys' commands do the same with whatever else an
+    // action throws (running out of memory).
     void show();
     void add(char character);
     void clear();
     void back();
     void calculate();
+    // Gives the entry up: empties it and shows "Error". Never fails.
+    void fail() noexcept;
 
     // The interpreter behind the window, for tests that drive the widgets.
     Tcl_Interp* interp() const { return interp_.get(); }

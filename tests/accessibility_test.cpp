@@ -5,6 +5,9 @@
 // private D-Bus session), where it switches accessibility on as a reader
 // does, or leaves it off.
 #include <atspi/atspi.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <gio/gio.h>
 
 #include <chrono>
@@ -26,6 +29,7 @@
 #include "tests/tk_support.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -218,6 +222,33 @@ Accessible find_calculator() {
     return Accessible();
 }
 
+// Where an object lies on the screen, as a reader is told.
+AtspiRect extents(AtspiAccessible* accessible) {
+    Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
+    AtspiRect* box = component ? atspi_component_get_extents(component.get(),
+                                                             ATSPI_COORD_TYPE_SCREEN, nullptr)
+                               : nullptr;
+    EXPECT_TRUE(box) << "no extents";
+    const AtspiRect copy = box ? *box : AtspiRect{};
+    g_free(box);
+    return copy;
+}
+
+// The pixels of a box of the screen, row by row, as the X server holds them.
+std::vector<unsigned long> pixels(Display* x, const AtspiRect& box) {
+    std::vector<unsigned long> found;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), box.x, box.y, box.width, box.height,
+                              AllPlanes, ZPixmap);
+    if (!image) return found;
+    for (int row = 0; row < box.height; ++row) {
+        for (int column = 0; column < box.width; ++column) {
+            found.push_back(XGetPixel(image, column, row));
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
 // The mapped window titled "Calculator", or 0: the server has no window
 // manager, so the program's window is a child of the root window.
 ::Window calculator_window(Display* x) {
@@ -357,18 +388,15 @@ protected:
     }
 
     // A real click at the middle of the key, where its extents say it is.
-    void click(std::string_view label) {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(key(label)));
-        ASSERT_TRUE(component) << label;
-        AtspiRect* box =
-            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
-        ASSERT_TRUE(box);
-        XTestFakeMotionEvent(x_.get(), -1, box->x + box->width / 2, box->y + box->height / 2,
+    void click(std::string_view label) { click_at(extents(key(label))); }
+
+    // A real click at the middle of a box of the screen.
+    void click_at(const AtspiRect& box) {
+        XTestFakeMotionEvent(x_.get(), -1, box.x + box.width / 2, box.y + box.height / 2,
                              CurrentTime);
         XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
         XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
         XSync(x_.get(), False);
-        g_free(box);
     }
 
     void strike(KeySym symbol, bool shift = false) {
@@ -441,14 +469,6 @@ TEST_F(Reader, FindsAFrameHoldingTheDisplayAndTheKeysInKeypadOrder) {
 // The keys and the display lie where the window draws them: inside the
 // frame, the display above the keys, no two keys overlapping.
 TEST_F(Reader, ExtentsAreThoseOfTheWidgets) {
-    const auto extents = [](AtspiAccessible* accessible) {
-        Ref<AtspiComponent> component(atspi_accessible_get_component_iface(accessible));
-        AtspiRect* box =
-            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
-        const AtspiRect copy = *box;
-        g_free(box);
-        return copy;
-    };
     const AtspiRect frame = extents(frame_.get());
     EXPECT_EQ(frame.width, 330);
     EXPECT_EQ(frame.height, 475);
@@ -532,8 +552,9 @@ TEST_F(Reader, DisplayTellsItsChanges) {
 // Focus follows Tk's keyboard focus: Tab and Shift+Tab move it from key to
 // key, each move told as the focused state lost and gained, and the frame is
 // active while the window has the focus. The key with the focus, pressed
-// with the space bar, takes the display's new text as its description,
-// which is what a reader speaks without moving.
+// with the space bar, takes the words for what it did as its description,
+// which is what a reader that listens to no announcements speaks without
+// moving.
 TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     // Without a window manager the keyboard goes where the pointer is.
     Ref<AtspiComponent> component(atspi_accessible_get_component_iface(display()));
@@ -543,6 +564,8 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     g_free(box);
     EXPECT_TRUE(event_came("window:activate", frame_.get(), 0));
     EXPECT_TRUE(wait_for([&] { return has_state(frame_.get(), ATSPI_STATE_ACTIVE); }));
+    // Until a key has the focus, the display stands for the window that has it.
+    EXPECT_TRUE(event_came("object:state-changed:focused", display(), 1));
 
     struct Step {
         std::string_view typed;
@@ -564,24 +587,80 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     }
     EXPECT_TRUE(has_state(key("7"), ATSPI_STATE_FOCUSED));
 
-    mark();
+    // Each press tells the key's own words, not the entry ("77").
+    for (int press = 0; press < 2; ++press) {
+        mark();
+        strike(XK_space);
+        EXPECT_TRUE(
+            event_came("object:property-change:accessible-description", key("7"), 0, "7"));
+    }
+    EXPECT_EQ(text_of(display()), "77");
+}
+
+// A key that a reader takes for itself (its own commands) never reaches the
+// window; the reader is offered every press and release.
+TEST_F(Reader, AKeyTheReaderTakesDoesNotReachTheWindow) {
+    // Without a window manager the keyboard goes where the pointer is.
+    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
+    XSync(x_.get(), False);
+    ASSERT_TRUE(wait_for([&] { return has_state(frame_.get(), ATSPI_STATE_ACTIVE); }));
+    for (std::string_view label : {"AC", "\u232B", "\u00F7", "\u00D7", "7"}) {
+        mark();
+        strike(XK_Tab);
+        ASSERT_TRUE(event_came("object:state-changed:focused", key(label), 1)) << label;
+    }
+    struct Seen {
+        int presses = 0, releases = 0;
+    } seen;
+    Ref<AtspiDeviceListener> reader(atspi_device_listener_new(
+        [](AtspiDeviceEvent* event, void* data) -> gboolean {
+            auto* seen = static_cast<Seen*>(data);
+            if (event->id != XK_space) return FALSE;
+            ++(event->type == ATSPI_KEY_PRESSED_EVENT ? seen->presses : seen->releases);
+            return TRUE;
+        },
+        &seen, nullptr));
+    const AtspiKeyMaskType both = (1 << ATSPI_KEY_PRESSED_EVENT) | (1 << ATSPI_KEY_RELEASED_EVENT);
+    // Registered as Orca registers its own: the registry answers false
+    // where it cannot grab keys at the X server, and listens all the same.
+    atspi_register_keystroke_listener(
+        reader.get(), nullptr, 0, both,
+        static_cast<AtspiKeyListenerSyncType>(ATSPI_KEYLISTENER_SYNCHRONOUS |
+                                              ATSPI_KEYLISTENER_CANCONSUME),
+        nullptr);
     strike(XK_space);
-    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "7"));
-    strike(XK_space);
-    EXPECT_TRUE(event_came("object:property-change:accessible-description", key("7"), 0, "77"));
+    EXPECT_TRUE(wait_for([&] { return seen.presses == 1 && seen.releases == 1; }));
+    atspi_deregister_keystroke_listener(reader.get(), nullptr, 0, both, nullptr);
+    // Had the space pressed "7", "8" would make it 78.
+    press("8");
+    EXPECT_TRUE(wait_for([&] { return text_of(display()) == "8"; })) << text_of(display());
 }
 
 // The accessibility bus going away leaves the program working: it lets its
-// connection to the bus go, takes clicks, and ends cleanly when closed.
+// connection to the bus go, takes clicks, which change what the display
+// draws as they did while the bus was there, and ends cleanly when closed.
 TEST_F(Reader, OutlivesTheAccessibilityBus) {
+    // The display's pixels showing "7" and "0", drawn while the bus is
+    // there, and where the keys are.
+    const AtspiRect shown = extents(display());
+    const AtspiRect seven = extents(key("7")), clear = extents(key("AC"));
+    const auto drawn = [&] { return pixels(x_.get(), shown); };
+    press("7");
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "7"; }));
+    const std::vector<unsigned long> showing_7 = drawn();
+    press("AC");
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "0"; }));
+    const std::vector<unsigned long> showing_0 = drawn();
+    ASSERT_NE(showing_7, showing_0);
+
     const int connected = connections_of(program_).sockets;
     ASSERT_NO_FATAL_FAILURE(session_.stop_bus());
     EXPECT_TRUE(wait_for([&] { return connections_of(program_).sockets < connected; }));
-    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
-    XTestFakeButtonEvent(x_.get(), 1, True, CurrentTime);
-    XTestFakeButtonEvent(x_.get(), 1, False, CurrentTime);
-    XSync(x_.get(), False);
     listener_ = Ref<AtspiEventListener>();  // its bus is gone
+    click_at(seven);
+    EXPECT_TRUE(wait_for([&] { return drawn() == showing_7; })) << "the click on 7 did not show";
+    click_at(clear);
+    EXPECT_TRUE(wait_for([&] { return drawn() == showing_0; })) << "the click on AC did not show";
 }
 
 // Accessibility switched off, the program reads the status from the bus
@@ -602,6 +681,42 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
     Accessible application;
     ASSERT_TRUE(wait_for([&] { return bool(application = find_calculator()); }));
     EXPECT_EQ(children_of(application.get()).size(), 1U);
+}
+
+// An accessibility bus that takes the connection but never answers, as a
+// hung one does, leaves the window working: it still closes at once when
+// asked, and ends.
+TEST(SilentAccessibilityBus, LeavesTheWindowWorking) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    Session session;
+    session.switch_accessibility(true);
+    const std::string path = ::testing::TempDir() + "silent-bus." + std::to_string(getpid());
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(bus, 4), 0);
+    setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+    tk_support::Processes processes;
+    const pid_t program = processes.start(CALCULATOR_PROGRAM, {});
+    unsetenv("AT_SPI_BUS_ADDRESS");
+    ASSERT_GT(program, 0);
+    ::Window window = 0;
+    ASSERT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+    // The program connects once it has read that accessibility is on.
+    pollfd connecting{bus, POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, std::chrono::milliseconds(patience).count()), 1);
+    const int connection = accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+
+    close(x.get(), window);
+    EXPECT_EQ(processes.exit_status(program, patience), 0);
+    ::close(connection);
+    ::close(bus);
+    unlink(path.c_str());
 }
 
 // With no accessibility bus (none announced on the root window, no session

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <climits>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <span>
@@ -33,6 +35,41 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+// The program's memory running out, on demand: while failing_allocations is
+// above 0, each allocation of the program's C++ code throws std::bad_alloc
+// and counts it down. The toolkit's allocations are C, and never fail here.
+namespace {
+int failing_allocations = 0;
+
+void* allocate(std::size_t size) {
+    if (failing_allocations > 0) {
+        --failing_allocations;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
@@ -198,6 +235,101 @@ TEST_F(CalculatorWindow, PointerClicksOnTheKeysReachTheirActions) {
     ASSERT_TRUE(pointer_to_key(key("AC")));
     click();
     EXPECT_EQ(shown(), "0");
+}
+
+// The windows other than the calculator's that show while this lives, as
+// a dialog would; each is closed as soon as it maps, so that none waits for
+// an answer.
+class OtherWindows {
+public:
+    explicit OtherWindows(Tcl_Interp* interp) : interp_(interp) {
+        Tk_CreateGenericHandler(mapped, this);
+    }
+    OtherWindows(const OtherWindows&) = delete;
+    OtherWindows& operator=(const OtherWindows&) = delete;
+    ~OtherWindows() {
+        Tk_DeleteGenericHandler(mapped, this);
+        Tcl_CancelIdleCall(close_them, this);
+    }
+
+    std::vector<std::string> shown;
+
+private:
+    static int mapped(ClientData self, XEvent* event) {
+        if (event->type == MapNotify) Tcl_DoWhenIdle(close_them, self);
+        return 0;
+    }
+
+    static void close_them(ClientData data) {
+        auto* self = static_cast<OtherWindows*>(data);
+        for (const std::string& child :
+             elements(self->interp_, tcl(self->interp_, {"winfo", "children", "."}))) {
+            if (tcl(self->interp_, {"winfo", "toplevel", child}) == child) {
+                self->shown.push_back(child);
+                tcl(self->interp_, {"destroy", child});
+            }
+        }
+    }
+
+    Tcl_Interp* interp_;
+};
+
+// A key's action that fails, of itself or in what the click sets off, ends
+// as a failed evaluation does: "Error" shows and the entry is empty, no
+// dialog opens and nothing is printed; the next click goes on from there.
+// The failures: the program's memory running out at the first allocation
+// of the action (made to run out just as the action begins), and a key's
+// command that the toolkit reports failed.
+TEST_F(CalculatorWindow, AKeyWhoseActionFailsShowsErrorAndTheWindowGoesOn) {
+    struct Case {
+        std::string_view failure;
+        std::string_view label;  // the key that fails
+        std::string_view command;  // its command, or "" for its own
+    };
+    constexpr Case cases[] = {
+        {"out of memory", "3", ""},
+        {"command failed", "3", "add"},
+    };
+    Tcl_CreateObjCommand(
+        interp, "run_out_of_memory",
+        [](ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+            failing_allocations = 1;
+            return TCL_OK;
+        },
+        nullptr, nullptr);
+    tk({"update"});
+    pointer_away();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const std::string failing = key(c.label);
+        const std::string own_command = tk({failing, "cget", "-command"});
+        for (std::string_view label : {"AC", "1", "2"}) {
+            ASSERT_TRUE(pointer_to_key(key(label))) << label << " is covered";
+            click();
+        }
+        ASSERT_EQ(shown(), "12");
+        if (c.command.empty()) {
+            tk({"trace", "add", "execution", "add", "enter", "run_out_of_memory"});
+        } else {
+            tk({failing, "configure", "-command", c.command});
+        }
+        OtherWindows dialogs(interp);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(pointer_to_key(failing));
+        click();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        tk({"trace", "remove", "execution", "add", "enter", "run_out_of_memory"});
+        tk({failing, "configure", "-command", own_command});
+        EXPECT_EQ(failing_allocations, 0);
+        failing_allocations = 0;
+        EXPECT_EQ(shown(), "Error");
+        EXPECT_EQ(calculator.value, "");
+        EXPECT_EQ(dialogs.shown, std::vector<std::string>{});
+        EXPECT_EQ(printed, "");
+        ASSERT_TRUE(pointer_to_key(key("4")));
+        click();
+        EXPECT_EQ(shown(), "4");
+    }
 }
 
 // The colours drawn, away from the pointer and under it.
@@ -630,10 +762,12 @@ protected:
         return found;
     }
 
-    // Waits for a Calculator window that is not among those seen before.
-    ::Window new_calculator_window(const std::set<::Window>& before) {
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (std::chrono::steady_clock::now() < deadline) {
+    // Waits for a Calculator window that is not among those seen before,
+    // for as long as `wait` (looking at least once).
+    ::Window new_calculator_window(const std::set<::Window>& before,
+                                   std::chrono::steady_clock::duration wait = patience) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        do {
             for (::Window window : calculator_windows()) {
                 XWindowAttributes attributes{};
                 if (!before.contains(window) &&
@@ -642,8 +776,8 @@ protected:
                     return window;
                 }
             }
-            std::this_thread::sleep_for(10ms);
-        }
+            if (wait > 0s) std::this_thread::sleep_for(10ms);
+        } while (std::chrono::steady_clock::now() < deadline);
         return 0;
     }
 
@@ -748,6 +882,46 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {
     EXPECT_EQ(std::ranges::count(message, '\n'), 1) << message;
     EXPECT_TRUE(message.ends_with('\n')) << message;
 }
+
+#ifdef RUN_OUT_OF_MEMORY
+// The program's memory running out at any point of its start, for as long
+// as it runs: the program says so in one line and ends with 1; once it got
+// as far as its window, it shows it, and ends with 0 when it is closed,
+// saying nothing. The points are spread over the whole start, each twice
+// as far in as the one before.
+TEST_F(Program, RunningOutOfMemoryWhileStartingIsSaidInOneLine) {
+    bool shown = false;
+    for (long allowed = 0; !shown; allowed = 2 * allowed + 1) {
+        SCOPED_TRACE(testing::Message() << allowed << " allocations");
+        ASSERT_LT(allowed, 1L << 24) << "the window never showed";
+        const std::set<::Window> before = calculator_windows();
+        setenv("LD_PRELOAD", RUN_OUT_OF_MEMORY, 1);
+        setenv("CALCULATOR_TEST_ALLOCATIONS", std::to_string(allowed).c_str(), 1);
+        const pid_t pid = start(CALCULATOR_PROGRAM, {});
+        unsetenv("LD_PRELOAD");
+        unsetenv("CALCULATOR_TEST_ALLOCATIONS");
+        ASSERT_GT(pid, 0);
+        std::optional<int> status;
+        ::Window window = 0;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!status && !window && std::chrono::steady_clock::now() < deadline) {
+            status = processes.exit_status(pid, 10ms);
+            if (!status) window = new_calculator_window(before, 0s);
+        }
+        if (window) {
+            shown = true;
+            close(window);
+            status = exit_status(pid);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(read("stderr"), "");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(read("stderr"), "calculator: cannot start: not enough memory\n");
+        }
+        EXPECT_EQ(read("stdout"), "");
+    }
+}
+#endif
 
 // Tk's library is found the standard way: through TK_LIBRARY, or in lib/
 // beside the folder that holds the program, but not relative to the working

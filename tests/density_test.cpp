@@ -62,12 +62,13 @@ constexpr Case cases[] = {
 class Density : public ::testing::Test {
 protected:
     // Starts an X server whose screen has `dpi` dots per inch and, when
-    // xft_dpi is not 0, the resource Xft.dpi; runs window_measures on it.
-    // The screen's 960 rows are a whole number of millimetres at 96 and at
-    // 192 dots per inch, so that its density is exact.
-    std::optional<std::string> measure(int dpi, int xft_dpi) {
+    // xft_dpi is not empty, the resource Xft.dpi with that text; runs
+    // window_measures on it. The screen's 1920 rows are a whole number of
+    // millimetres at 96 and at 192 dots per inch, so that its density is
+    // exact, and hold the window at 288.
+    std::optional<std::string> measure(int dpi, std::string_view xft_dpi) {
         const pid_t server = processes.start(
-            "/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x960x24", "-dpi",
+            "/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "2560x1920x24", "-dpi",
                               std::to_string(dpi), "-nolisten", "tcp", "-noreset"});
         if (server <= 0) return std::nullopt;
         const auto stop = [&] {
@@ -88,8 +89,8 @@ protected:
             stop();
             return std::nullopt;
         }
-        if (xft_dpi != 0) {
-            const std::string resources = "Xft.dpi:\t" + std::to_string(xft_dpi) + "\n";
+        if (!xft_dpi.empty()) {
+            const std::string resources = "Xft.dpi:\t" + std::string(xft_dpi) + "\n";
             XChangeProperty(x.get(), DefaultRootWindow(x.get()), XA_RESOURCE_MANAGER, XA_STRING, 8,
                             PropModeReplace,
                             reinterpret_cast<const unsigned char*>(resources.data()),
@@ -120,7 +121,8 @@ TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "screen " << c.screen_dpi << " dpi, Xft.dpi "
                                         << (c.xft_dpi ? std::to_string(c.xft_dpi) : "none"));
-        const std::optional<std::string> output = measure(c.screen_dpi, c.xft_dpi);
+        const std::optional<std::string> output =
+            measure(c.screen_dpi, c.xft_dpi ? std::to_string(c.xft_dpi) : "");
         ASSERT_TRUE(output);
         SCOPED_TRACE(*output);
         Measures m = parse(*output);
@@ -160,6 +162,62 @@ TEST_F(Density, TheWindowScalesWithTheFontsAndKeepsItsProportions) {
     // The measures compare the proportions, not equal columns: at 96 dots
     // per inch the keys' labels make them unequal.
     EXPECT_NE(reference->at("columns").front(), reference->at("columns").back());
+}
+
+// The screen, and the text of the Xft.dpi resource ("" for none).
+struct Setting {
+    int screen_dpi;
+    std::string_view xft_dpi;
+};
+
+// Settings no real screen has: densities too low or too high for any
+// screen, and Xft.dpi texts that are no density at all.
+constexpr Setting settings[] = {
+    {96, "1"},    {96, "7"},    {96, "0"},    {96, "-96"},    {96, "nan"}, {96, "abc"},
+    {96, "1000"}, {96, "9600"}, {96, "100000"}, {10, ""},     {2000, ""},
+};
+
+// Whatever the setting, the window is one a user can use: no larger than
+// the screen, no smaller than at the coarsest density of real screens
+// (72 dots per inch: 248 by 356 pixels), and the display's text and every
+// key's label fit the widget that shows them, in the same proportion to
+// it as at 96 dots per inch, give or take a third: neither dots nor a text
+// that overflows.
+TEST_F(Density, AnySettingGivesAUsableWindowWhoseTextsFitTheirWidgets) {
+    const std::optional<std::string> reference = measure(96, "");
+    ASSERT_TRUE(reference);
+    const std::vector<double> base = parse(*reference)["text"];
+    ASSERT_EQ(base.size(), 4 * 19U) << *reference;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(testing::Message() << "screen " << setting.screen_dpi << " dpi, Xft.dpi \""
+                                        << setting.xft_dpi << '"');
+        const std::optional<std::string> output = measure(setting.screen_dpi, setting.xft_dpi);
+        EXPECT_TRUE(output) << "no window to measure";
+        if (!output) continue;
+        SCOPED_TRACE(*output);
+        Measures m = parse(*output);
+        ASSERT_EQ(m["window"].size(), 2U);
+        EXPECT_LE(m["window"][0], 2560);
+        EXPECT_LE(m["window"][1], 1920);
+        EXPECT_GE(m["window"][0], 248);
+        EXPECT_GE(m["window"][1], 356);
+        const std::vector<double>& text = m["text"];
+        ASSERT_EQ(text.size(), base.size());
+        std::ostringstream misfits;
+        for (std::size_t i = 0; i < text.size(); i += 4) {
+            const double width = text[i], height = text[i + 1];
+            const double text_width = text[i + 2], line = text[i + 3];
+            const double base_width = base[i + 2] / base[i], base_line = base[i + 3] / base[i + 1];
+            const auto near = [](double a, double b) { return std::abs(a - b) <= b / 3; };
+            if (text_width > width || line > height || !near(text_width / width, base_width) ||
+                !near(line / height, base_line)) {
+                misfits << (i == 0 ? std::string("display") : "key " + std::to_string(i / 4 - 1))
+                        << ": text " << text_width << "x" << line << " in " << width << "x"
+                        << height << "; ";
+            }
+        }
+        EXPECT_EQ(misfits.str(), "");
+    }
 }
 
 }  // namespace

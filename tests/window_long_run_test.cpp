@@ -1,12 +1,12 @@
 // The window under a long run of random key presses: each press goes
 // through the real button's `invoke`, and after each one the display and
-// the entry are checked against a small model of the entry rules, with the
-// evaluator as the oracle for "=". Run in the sanitizer build, this also
-// shows that nothing leaks or grows over thousands of presses.
+// the entry are checked against a small model of the editing keys' rules;
+// for "=", against what the evaluator itself makes of the entry. Run in
+// the sanitizer build, this also shows that nothing leaks or grows over
+// thousands of presses.
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -25,8 +25,6 @@ namespace {
 // append, or one of the other actions.
 using Key = tk_support::KeyFacts;
 using tk_support::kKeypad;
-
-constexpr std::string_view kAdmitted = "0123456789.+-*/() ";
 
 // The entry as the rules say it must be: `value`, and whether "Error" shows.
 struct Model {
@@ -49,17 +47,16 @@ struct Model {
         }
     }
 
+    // "=" shows the evaluator's own text for the entry, or "Error" for an
+    // entry it refuses: it refuses the empty entry and every result text
+    // with letters itself, so nothing of the window's checks is copied here.
     void calculate() {
-        error = true;
-        if (value.empty() || value.find_first_not_of(kAdmitted) != std::string::npos) {
-            value.clear();
-            return;
-        }
         try {
             value = evaluator::number_text(evaluator::evaluate(value));
             error = false;
         } catch (const evaluator::EvaluationFailure&) {
             value.clear();
+            error = true;
         }
     }
 
@@ -71,9 +68,9 @@ struct Model {
 
 // Sequences that would make an evaluation slow (a power chain of long
 // operands) are as likely as any other; the bounds keep them short, which
-// is part of what this run shows.
+// is part of what this run shows. Like every window test, it fails
+// without a display.
 TEST(WindowLongRun, RandomKeyPressesFollowTheEntryRules) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     Calculator calculator;
     Tcl_Interp* interp = calculator.interp();
 

@@ -14,6 +14,9 @@
 //   columns W...       the keypad's columns, gaps around the keys included
 //   rows H...          the keypad's rows, likewise
 //   points P           pixels per point, Tk's scaling
+//   text W H TW TH     for the display and then each key, in keypad
+//                      order: its size, and the width and line height of
+//                      its text in the font it draws with
 //   digits N           the digits of 1 ÷ 3 = that show
 //   size P             the size in points they are drawn at
 #include <algorithm>
@@ -86,6 +89,16 @@ int main(int argc, char** argv) {
         for (int row = 0; row < std::stoi(size.at(1)); ++row)
             std::cout << ' ' << cell(0, row).at(3);
         std::cout << "\npoints " << tk(interp, {"winfo", "fpixels", ".", "1p"}) << '\n';
+        std::vector<std::string> texts{display};
+        texts.insert(texts.end(), keys.begin(), keys.end());
+        for (const std::string& widget : texts) {
+            const std::string font = tk(interp, {widget, "cget", "-font"});
+            const std::string text = tk(interp, {widget, "cget", "-text"});
+            std::cout << "text " << winfo("width", widget) << ' ' << winfo("height", widget) << ' '
+                      << tk(interp, {"font", "measure", font, "-displayof", widget, text}) << ' '
+                      << tk(interp, {"font", "metrics", font, "-displayof", widget, "-linespace"})
+                      << '\n';
+        }
 
         // The keypad with the focus off the keys and on one, as far as it
         // is on the screen (at the largest densities the window is taller

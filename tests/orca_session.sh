@@ -1,0 +1,54 @@
+#!/bin/sh
+# orca_session.sh PROGRAM [ARGUMENTS...]: runs the screen reader's test in a
+# desktop of its own: a fresh X server and a private D-Bus session, with a
+# home of its own for the reader's and the speech server's settings.
+# The reader refuses to start while another of the same user runs anywhere
+# on the machine, and would take that one's place if told to replace it. Run
+# as root, the session therefore runs as a user of its own (nobody) in a
+# process namespace of its own: its reader sees no other, no other reader
+# sees it, and everything in it ends with it. Run by another user, it runs
+# as that user, and a reader of theirs already running makes the test fail.
+# Listing the tests needs none of it.
+set -eu
+case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
+
+folder=$(mktemp -d)
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$folder"
+}
+trap cleanup EXIT
+# As accessibility_session.sh: a free display number, the root window's
+# properties kept when clients go, 96 dots per inch. The server runs
+# outside the namespace, so that it ends (and frees its display) here.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
+xvfb=$!
+waited=0
+until [ -s "$folder/display" ]; do
+    if ! kill -0 "$xvfb" 2>/dev/null || [ "$waited" -ge 400 ]; then
+        echo "orca_session.sh: no X server: $(cat "$folder/log")" >&2
+        exit 1
+    fi
+    sleep 0.05
+    waited=$((waited + 1))
+done
+
+home=$folder/home
+mkdir -m 700 "$home" "$home/runtime"
+export DISPLAY=":$(cat "$folder/display")" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+status=0
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$folder"
+    chown -R nobody:nogroup "$home"
+    # The namespace's own /proc is mounted over a /proc made private first,
+    # so that the mount never reaches the machine's; the root's propagation
+    # is left as it is, which a chroot cannot change.
+    unshare --pid --fork --kill-child --mount-proc --propagation unchanged \
+        setpriv --reuid nobody --regid nogroup --clear-groups dbus-run-session -- "$@" ||
+        status=$?
+else
+    dbus-run-session -- "$@" || status=$?
+fi
+exit "$status"

@@ -1,0 +1,342 @@
+// The calculator worked with the real screen reader, Orca, as a blind user
+// works it: from the keyboard alone, listening. Orca runs in the test's own
+// desktop (orca_session.sh: an X server, a window manager, a D-Bus session
+// and the speech server with an audio output that discards), and what it
+// says is read from its debug log, where it writes each utterance as a
+// "SPEECH OUTPUT" line before it reaches the speech server. The keys are
+// real key presses at the X server. Every step waits for what Orca says,
+// with a deadline.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/processes.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long Orca gets to say what a step waits for. It starts in seconds on
+// an idle machine and answers a key in a fraction of one, but the test
+// machine is shared; the waits end as soon as the words come.
+constexpr auto patience = 60s;
+
+// The keys in keypad order, which is also the order Tab visits them in: the
+// label on each, and the name a reader says.
+struct SpokenKey {
+    std::string_view label;
+    std::string_view name;
+};
+
+constexpr SpokenKey keypad[] = {
+    {"AC", "all clear"},  {"\u232B", "backspace"},
+    {"\u00F7", "divide"}, {"\u00D7", "times"},
+    {"7", "7"},           {"8", "8"},
+    {"9", "9"},           {"\u2212", "minus"},
+    {"4", "4"},           {"5", "5"},
+    {"6", "6"},           {"+", "plus"},
+    {"1", "1"},           {"2", "2"},
+    {"3", "3"},           {".", "point"},
+    {"0", "0"},           {"=", "equals"},
+};
+
+// What Orca says, as it writes it to its debug log. The log is a
+// pseudo-terminal, which Python writes to a line at a time (a file or a
+// pipe it would fill in blocks, and keep the last lines until it exits).
+class Speech {
+public:
+    Speech() {
+        // Every descriptor here is closed on exec: the programs the test
+        // starts would otherwise hold them open past their ends.
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        grantpt(master_);
+        unlockpt(master_);
+        path_ = ptsname(master_);
+        // The slave kept open here, in raw mode, so that lines come as written.
+        slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        tcgetattr(slave_, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(slave_, TCSANOW, &mode);
+        EXPECT_EQ(pipe2(stop_, O_CLOEXEC), 0);
+        reader_ = std::thread([this] { read_lines(); });
+    }
+
+    ~Speech() {
+        close(stop_[1]);  // ends the reader
+        reader_.join();
+        close(stop_[0]);
+        close(slave_);
+        close(master_);
+    }
+
+    // Where Orca writes its log.
+    const std::string& path() const { return path_; }
+
+    // How many utterances have come so far: a mark for waits.
+    std::size_t said() {
+        std::lock_guard lock(mutex_);
+        return utterances_.size();
+    }
+
+    // Waits for an utterance after `mark` that `fits`; the mark just after
+    // the first that came, or 0 if none did.
+    template <class Fits>
+    std::size_t wait_for(std::size_t mark, Fits fits) {
+        std::unique_lock lock(mutex_);
+        std::size_t found = 0;
+        changed_.wait_for(lock, patience, [&] {
+            for (std::size_t i = mark; i < utterances_.size() && !found; ++i) {
+                if (fits(utterances_[i])) found = i + 1;
+            }
+            return found != 0;
+        });
+        return found;
+    }
+
+    // The utterances after `mark`, for a failure's message.
+    std::string since(std::size_t mark) {
+        std::lock_guard lock(mutex_);
+        std::string all;
+        for (std::size_t i = mark; i < utterances_.size(); ++i) all += "'" + utterances_[i] + "' ";
+        return all;
+    }
+
+private:
+    void read_lines() {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready[] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            poll(ready, 2, -1);
+            if (ready[1].revents) return;
+            const ssize_t count = read(master_, buffer, sizeof buffer);
+            if (count <= 0) return;
+            pending.append(buffer, static_cast<std::size_t>(count));
+            std::size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                take(std::string_view(pending).substr(0, end));
+                pending.erase(0, end + 1);
+            }
+        }
+    }
+
+    // A line "TIME - SPEECH OUTPUT: 'TEXT'" and the voice, a Python dict or
+    // list of them ("{'established': False}", "[{...}]", either after a
+    // space or not), gives TEXT.
+    void take(std::string_view line) {
+        constexpr std::string_view tag = "SPEECH OUTPUT: '";
+        const std::size_t start = line.find(tag);
+        if (start == std::string_view::npos) return;
+        line.remove_prefix(start + tag.size());
+        std::size_t quote = 0;
+        constexpr std::string_view after_text = " {[\r";
+        while ((quote = line.find('\'', quote)) != std::string_view::npos &&
+               quote + 1 < line.size() &&
+               after_text.find(line[quote + 1]) == std::string_view::npos) {
+            ++quote;
+        }
+        if (quote == std::string_view::npos) return;
+        std::lock_guard lock(mutex_);
+        utterances_.emplace_back(line.substr(0, quote));
+        changed_.notify_all();
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    int stop_[2] = {-1, -1};  // closed to end the reader
+    std::string path_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> utterances_;
+};
+
+// The user at the calculator: Orca and the program started in the session,
+// the keyboard of the X server in hand.
+class Orca : public ::testing::Test {
+protected:
+    void SetUp() override {
+        x_ = XOpenDisplay(nullptr);
+        ASSERT_TRUE(x_) << "no X server";
+        int event = 0, error = 0, major = 0, minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(x_, &event, &error, &major, &minor));
+
+        // The speech server writes its sound to ALSA's null device: its
+        // default output, a sound server, is missing here and would hold
+        // Orca up waiting for it.
+        const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+        std::filesystem::create_directories(config / "speech-dispatcher");
+        std::ofstream(config / "speech-dispatcher" / "speechd.conf")
+            << "AudioOutputMethod \"alsa\"\n"
+               "AudioALSADevice \"null\"\n"
+               "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+               "DefaultModule espeak-ng\n";
+
+        // A window manager gives the window the focus when it maps, as a
+        // desktop does.
+        ASSERT_GT(processes_.start("/usr/bin/openbox", {}), 0);
+        const std::size_t mark = speech_.said();
+        ASSERT_GT(processes_.start("/usr/bin/orca", {"--debug-file=" + speech_.path()}), 0);
+        ASSERT_NE(speech_.wait_for(mark, [](const std::string& s) {
+            return s.starts_with("Screen reader on");
+        }), 0U) << "Orca did not start: " << processes_.read("stdout") << processes_.read("stderr");
+    }
+
+    void TearDown() override {
+        if (x_) XCloseDisplay(x_);
+    }
+
+    // Starts the calculator; says whether Orca named its window and then
+    // read the display, where the window's focus is until a key has it
+    // ("Calculator frame", "0 label" or "0").
+    bool start_calculator() {
+        const std::size_t mark = speech_.said();
+        if (processes_.start(CALCULATOR_PROGRAM, {}) <= 0) return false;
+        const std::size_t named =
+            heard(mark, [](const std::string& s) { return s.starts_with("Calculator"); });
+        return named && heard(named, [](const std::string& s) { return s.starts_with("0"); });
+    }
+
+    // One press and release of the key with `keysym`, Shift held if asked.
+    void key(KeySym keysym, bool shift = false) {
+        const KeyCode shift_key = XKeysymToKeycode(x_, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(x_, keysym);
+        if (shift) XTestFakeKeyEvent(x_, shift_key, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(x_, shift_key, False, CurrentTime);
+        XFlush(x_);
+    }
+
+    // Waits for an utterance after `mark` that `fits`: as Speech::wait_for,
+    // keeping what came instead for the failure's message.
+    template <class Fits>
+    std::size_t heard(std::size_t mark, Fits fits) {
+        const std::size_t came = speech_.wait_for(mark, fits);
+        if (!came) last_heard_ = speech_.since(mark);
+        return came;
+    }
+
+    // Whether Orca says `words` exactly after the key.
+    bool says(KeySym keysym, std::string_view words, bool shift = false) {
+        const std::size_t mark = speech_.said();
+        key(keysym, shift);
+        return heard(mark, [words](const std::string& s) { return s == words; }) != 0;
+    }
+
+    // Moves the focus to the key labelled `label` with Tab or Shift+Tab, as
+    // a user does, and waits for Orca to name it.
+    bool focus(std::string_view label) {
+        std::size_t target = 0;
+        while (keypad[target].label != label) ++target;
+        if (focused_ == target) return true;
+        const std::size_t mark = speech_.said();
+        for (; focused_ < target; ++focused_) key(XK_Tab);
+        for (; focused_ > target; --focused_) key(XK_Tab, true);
+        return named(mark, keypad[target].name);
+    }
+
+    // Whether Orca named the key `name` after `mark`, as it names a button
+    // it comes to: its name first, then its role.
+    bool named(std::size_t mark, std::string_view name) {
+        return heard(mark, [name](const std::string& s) {
+                   return s.size() > name.size() && s.starts_with(name) &&
+                          !std::isalnum(static_cast<unsigned char>(s[name.size()])) &&
+                          s.find("button") != std::string::npos;
+               }) != 0;
+    }
+
+    // Presses the key labelled `label` with the space bar, as a user does
+    // once the focus is on it; whether Orca then says `words`.
+    bool press(std::string_view label, std::string_view words) {
+        return focus(label) && says(XK_space, words);
+    }
+
+    Display* x_ = nullptr;
+    tk_support::Processes processes_;
+    Speech speech_;
+    std::size_t focused_ = 0;  // the key with the focus, once the first Tab gave it one
+    std::string last_heard_;   // what came instead, when a wait ran out
+};
+
+// The window names itself when it opens, and the keys as Tab and Shift+Tab
+// reach them; Orca's own commands work on it: where am I names the key,
+// flat review reads the display, whole and as shown.
+TEST_F(Orca, NamesTheWindowAndTheKeysAndReadsTheDisplayOnRequest) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "all clear")) << "first Tab; heard " << last_heard_;
+    EXPECT_TRUE(focus("\u00F7")) << "heard " << last_heard_;
+    EXPECT_TRUE(focus("\u232B")) << "Shift+Tab; heard " << last_heard_;
+    mark = speech_.said();
+    key(XK_KP_Enter);
+    EXPECT_TRUE(named(mark, "backspace")) << "where am I; heard " << last_heard_;
+
+    EXPECT_TRUE(press("1", "1")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("\u00F7", "divide")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("3", "3")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("=", "0 point 3333333333333333")) << "heard " << last_heard_;
+    // The result stays readable when the focus moves on: flat review, from
+    // the top row of keys up a line (KP_7, which is KP_Home without Num
+    // Lock), reads the display.
+    EXPECT_TRUE(focus("AC")) << "heard " << last_heard_;
+    EXPECT_TRUE(says(XK_KP_Subtract, "Entering flat review.")) << "heard " << last_heard_;
+    EXPECT_TRUE(says(XK_KP_Home, "0.3333333333333333")) << "heard " << last_heard_;
+    EXPECT_TRUE(says(XK_KP_Subtract, "Leaving flat review.")) << "heard " << last_heard_;
+}
+
+// A calculation is heard key by key: each key's own words, never the whole
+// entry again, and the result of "=" in words, or "Error".
+TEST_F(Orca, SaysEachKeyAndTheResultInWords) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "all clear")) << "first Tab; heard " << last_heard_;
+
+    // What a user presses, and what Orca says after each key.
+    struct Case {
+        std::string_view label;
+        std::string_view said;
+    };
+    const Case cases[] = {
+        {"2", "2"},           {"\u2212", "minus"}, {"5", "5"},
+        {"=", "minus 3"},     {"AC", "cleared"},   {"1", "1"},
+        {"\u00F7", "divide"}, {"0", "0"},          {"=", "Error"},
+        {"\u00D7", "times"},  {"\u00D7", "power"}, {"AC", "cleared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(press(c.label, c.said)) << "heard " << last_heard_;
+    }
+
+    // After a long entry, one more digit is that digit alone.
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(press("9", "9")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("9", "9")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("\u232B", "deleted 9")) << "heard " << last_heard_;
+}
+
+}  // namespace
