@@ -411,16 +411,8 @@ public:
             elements_.push_back({this, key.path, Kind::key, wide(key.spoken), main});
         }
         // The windows within the display, made later, when first shown.
-        if (run("winfo", "children", display) == TCL_OK) {
-            Tcl_Obj* const children = Tcl_GetObjResult(interp);
-            Tcl_IncrRefCount(children);
-            int count = 0;
-            Tcl_Obj** items = nullptr;
-            Tcl_ListObjGetElements(nullptr, children, &count, &items);
-            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
-                elements_.push_back({this, Tcl_GetString(item), Kind::within_display, {}, main});
-            }
-            Tcl_DecrRefCount(children);
+        for (std::string& child : children(display)) {
+            elements_.push_back({this, std::move(child), Kind::within_display, {}, main});
         }
         for (Element& element : elements_) {
             element.window = Tk_NameToWindow(interp, element.path.c_str(), main);
@@ -583,19 +575,12 @@ private:
         // meanwhile keeps its result.
         Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
         for (Tk_Window parent : around) {
-            if (run("winfo", "children", Tk_PathName(parent)) != TCL_OK) continue;
-            Tcl_Obj* const children = Tcl_GetObjResult(interp_);
-            Tcl_IncrRefCount(children);
-            int count = 0;
-            Tcl_Obj** items = nullptr;
-            Tcl_ListObjGetElements(nullptr, children, &count, &items);
-            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
-                const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(item), parent);
+            for (const std::string& name : children(Tk_PathName(parent))) {
+                const Tk_Window child = Tk_NameToWindow(interp_, name.c_str(), parent);
                 if (!child || Tk_WindowId(child) == None) continue;
                 SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             }
-            Tcl_DecrRefCount(children);
         }
         Tcl_RestoreInterpState(interp_, state);
     }
@@ -678,6 +663,21 @@ private:
         const int code = Tcl_EvalObjv(interp_, count, words, TCL_EVAL_GLOBAL);
         for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
         return code;
+    }
+
+    // The path names of a window's children, oldest first; none when Tk
+    // cannot tell them.
+    std::vector<std::string> children(std::string_view path) {
+        std::vector<std::string> names;
+        int count = 0;
+        Tcl_Obj** items = nullptr;
+        if (run("winfo", "children", path) == TCL_OK &&
+            Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp_), &count, &items) == TCL_OK) {
+            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
+                names.emplace_back(Tcl_GetString(item));
+            }
+        }
+        return names;
     }
 
     // Runs the key's command as a click on it does, reporting a failure as

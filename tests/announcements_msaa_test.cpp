@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cwctype>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -59,49 +58,53 @@ std::wstring program_path() {
     return path;
 }
 
-// This process's environment with `overrides` added to Wine's DLL
-// overrides, as a block for CreateProcessW.
-std::vector<wchar_t> environment_with(std::wstring_view overrides) {
-    std::vector<std::wstring> variables;
-    wchar_t* const block = GetEnvironmentStringsW();
-    for (const wchar_t* variable = block; *variable; variable += wcslen(variable) + 1) {
-        variables.emplace_back(variable);
-    }
-    FreeEnvironmentStringsW(block);
-    if (!overrides.empty()) {
-        const auto is_overrides = [](const std::wstring& variable) {
-            std::wstring name = variable.substr(0, variable.find(L'='));
-            std::ranges::transform(name, name.begin(), [](wchar_t c) { return std::towupper(c); });
-            return name == L"WINEDLLOVERRIDES";
-        };
-        const auto found = std::ranges::find_if(variables, is_overrides);
-        if (found == variables.end()) {
-            variables.push_back(L"WINEDLLOVERRIDES=" + std::wstring(overrides));
-        } else {
-            *found += L";" + std::wstring(overrides);
+// Wine's loader withholding a DLL from the program (Wine reads its
+// overrides for each program when it starts), for as long as this lives.
+class Withheld {
+public:
+    explicit Withheld(std::wstring_view dll) {
+        if (dll.empty()) return;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot write Wine's DLL overrides";
+            key_ = nullptr;
+            return;
         }
+        name_ = dll;
+        // An empty load order: neither Wine's own DLL nor one of Windows.
+        RegSetValueExW(key_, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L""),
+                       sizeof(wchar_t));
     }
-    std::vector<wchar_t> result;
-    for (const std::wstring& variable : variables) {
-        result.insert(result.end(), variable.begin(), variable.end());
-        result.push_back(L'\0');
+    ~Withheld() {
+        if (!key_) return;
+        RegDeleteValueW(key_, name_.c_str());
+        RegCloseKey(key_);
     }
-    result.push_back(L'\0');
-    return result;
+    Withheld(const Withheld&) = delete;
+    Withheld& operator=(const Withheld&) = delete;
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\calculator.exe\\DllOverrides";
+    HKEY key_ = nullptr;
+    std::wstring name_;
+};
+
+// Whether this runs under Wine, whose loader the overrides are for.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 // The program running in a process of its own, its window found as a
 // reader finds it; closed as a user closes it at the end.
 class Program {
 public:
-    explicit Program(std::wstring_view overrides) {
+    Program() {
         std::wstring command = L"\"" + program_path() + L"\"";
-        std::vector<wchar_t> environment = environment_with(overrides);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                            CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
-                            &process_)) {
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_)) {
             ADD_FAILURE() << "cannot start " << CALCULATOR_PROGRAM << ": " << GetLastError();
             return;
         }
@@ -190,15 +193,6 @@ struct Found {
     Ref<IAccessible> display;
     HWND display_window = nullptr;
 
-    explicit Found(HWND top) {
-        for (const Ref<IAccessible>& element : msaa_support::elements_of(top)) {
-            const long role = msaa_support::role(element.get());
-            if (role == ROLE_SYSTEM_PUSHBUTTON) keys.push_back(element);
-            if (role == ROLE_SYSTEM_STATICTEXT) display = element;
-        }
-        if (display.get()) WindowFromAccessibleObject(display.get(), &display_window);
-    }
-
     bool complete() const {
         return keys.size() == std::size(msaa_support::kSpokenNames) && display_window;
     }
@@ -208,6 +202,23 @@ struct Found {
         return keys[static_cast<std::size_t>(at - std::begin(msaa_support::kSpokenNames))].get();
     }
 };
+
+// The program's elements once all are there: the program describes its
+// keys as Tk makes their windows, after the top-level window shows.
+Found find(HWND top) {
+    Found found;
+    wait_for([&] {
+        found = Found();
+        for (const Ref<IAccessible>& element : msaa_support::elements_of(top)) {
+            const long role = msaa_support::role(element.get());
+            if (role == ROLE_SYSTEM_PUSHBUTTON) found.keys.push_back(element);
+            if (role == ROLE_SYSTEM_STATICTEXT) found.display = element;
+        }
+        if (found.display.get()) WindowFromAccessibleObject(found.display.get(), &found.display_window);
+        return found.complete();
+    });
+    return found;
+}
 
 // A key pressed by a reader, and the display's name that follows.
 struct Step {
@@ -239,17 +250,18 @@ constexpr Step kSteps[] = {
     {"all clear", "0"},
 };
 
-// How the program is started, and whether it then has UIAutomationCore.dll
-// loaded once a key has been pressed.
+// How the program is started: with the DLL that Wine withholds from it,
+// if any, and whether it then has UIAutomationCore.dll loaded once a key
+// has been pressed.
 struct Start {
     std::string_view name;
-    std::wstring_view overrides;
+    std::wstring_view withheld;
     bool loads_ui_automation;
 };
 
 constexpr Start kStarts[] = {
     {"as installed", L"", true},
-    {"without UIAutomationCore.dll", L"uiautomationcore=d", false},
+    {"without UIAutomationCore.dll", L"uiautomationcore", false},
 };
 
 class Announcements : public ::testing::Test {
@@ -264,9 +276,11 @@ protected:
 TEST_F(Announcements, EveryKeyRaisesTheDisplaysLiveRegion) {
     for (const Start& start : kStarts) {
         SCOPED_TRACE(start.name);
-        Program program(start.overrides);
+        if (!start.withheld.empty() && !under_wine()) continue;
+        const Withheld withheld(start.withheld);
+        Program program;
         ASSERT_NE(program.top(), nullptr) << "no window titled Calculator";
-        const Found found(program.top());
+        const Found found = find(program.top());
         ASSERT_TRUE(found.complete()) << found.keys.size() << " keys";
         live_regions.clear();
         const HWINEVENTHOOK hook = SetWinEventHook(
@@ -300,9 +314,9 @@ TEST_F(Announcements, EveryKeyRaisesTheDisplaysLiveRegion) {
 // window for its object, as oleacc's AccessibleObjectFromPoint does on
 // Windows (Wine's starts from the top-level window instead).
 TEST_F(Announcements, PointingAtACutTextReadsItWhole) {
-    Program program(L"");
+    Program program;
     ASSERT_NE(program.top(), nullptr) << "no window titled Calculator";
-    const Found found(program.top());
+    const Found found = find(program.top());
     ASSERT_TRUE(found.complete()) << found.keys.size() << " keys";
     std::string entry;
     for (int i = 0; i < 40; ++i) {
