@@ -23,8 +23,9 @@ struct Key {
 class Layer {
 public:
     virtual ~Layer() = default;
-    // The display now shows `text`, whole: the entry, "0" or "Error".
-    virtual void display_changed(std::string_view text) = 0;
+    // The display now shows `text`, whole (the entry, "0" or "Error"),
+    // after a key whose effect a user hears as `words`.
+    virtual void display_changed(std::string_view text, std::string_view words) = 0;
 };
 
 // Starts the platform's layer once the window's widgets exist: the display

@@ -194,7 +194,7 @@ public:
     AtkLayer& operator=(const AtkLayer&) = delete;
     ~AtkLayer() override;
 
-    void display_changed(std::string_view text) override;
+    void display_changed(std::string_view text, std::string_view words) override;
 
     // The layers that are on, in the order they came: their frames are the
     // application's children.
@@ -696,7 +696,7 @@ void AtkLayer::run_presses() {
 // without moving the focus, as the description of the object that has the
 // focus (the key pressed, or the frame): readers speak such a change for
 // the object they are on. The description goes when the focus moves on.
-void AtkLayer::display_changed(std::string_view text) {
+void AtkLayer::display_changed(std::string_view text, std::string_view) {
     if (!on_ || text == text_) return;
     const std::string previous = std::exchange(text_, std::string(text));
     AtkObject* display = slots_[1].object;

@@ -54,8 +54,8 @@ public:
         Tcl_CancelIdleCall(load_later, this);
     }
 
-    void display_changed(std::string_view text) override {
-        if (layer_) layer_->display_changed(text);
+    void display_changed(std::string_view text, std::string_view words) override {
+        if (layer_) layer_->display_changed(text, words);
     }
 
 private:

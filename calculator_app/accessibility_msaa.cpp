@@ -442,7 +442,7 @@ public:
         if (com_ && SUCCEEDED(*com_)) CoUninitialize();
     }
 
-    void display_changed(std::string_view text) override {
+    void display_changed(std::string_view text, std::string_view) override {
         {
             std::lock_guard lock(shared_->mutex);
             shared_->display = wide(text);

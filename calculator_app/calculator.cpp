@@ -80,6 +80,17 @@ constexpr std::array<Key, 18> keys{{
     {"=", "equals", Action::calculate, '\0', Group::operators, 2},
 }};
 
+// The keys' characters and the names a user says for them, for what a
+// screen reader is told after each key.
+constexpr auto key_names = [] {
+    std::array<speech::Name, std::ranges::count(keys, Action::add, &Key::action)> names{};
+    std::size_t n = 0;
+    for (const Key& key : keys) {
+        if (key.action == Action::add) names[n++] = {key.inserts, key.spoken};
+    }
+    return names;
+}();
+
 // The rows the keys fill.
 constexpr int rows = [] {
     int cells = 0;
@@ -621,7 +632,19 @@ void Calculator::show() {
     const std::string_view text = value.empty() ? std::string_view("0") : value;
     run(interp(), {display, "configure", "-text", text});
     fit();
-    accessibility_->display_changed(text);
+}
+
+Calculator::Found Calculator::found() {
+    run(interp(), {display, "cget", "-text"});
+    return {value, std::string_view(Tcl_GetStringResult(interp())) == "Error"};
+}
+
+void Calculator::tell(speech::Effect effect, char character, const Found& before) {
+    const Found now = found();
+    const std::string_view text = now.error ? "Error" : value.empty() ? "0" : std::string_view(value);
+    accessibility_->display_changed(
+        text, speech::said(effect, character, {before.text, before.error}, {now.text, now.error},
+                           key_names));
 }
 
 void Calculator::fit() {
@@ -682,29 +705,34 @@ void Calculator::fit() {
 }
 
 void Calculator::add(char character) {
-    run(interp(), {display, "cget", "-text"});
-    if (std::string_view(Tcl_GetStringResult(interp())) == "Error") value.clear();
+    const Found before = found();
+    if (before.error) value.clear();
     value += character;
     show();
+    tell(speech::Effect::insert, character, before);
 }
 
 void Calculator::clear() {
+    const Found before = found();
     value.clear();
     show();
+    tell(speech::Effect::clear, '\0', before);
 }
 
 void Calculator::back() {
+    const Found before = found();
     if (!value.empty()) value.pop_back();
     show();
+    tell(speech::Effect::back, '\0', before);
 }
 
 // Every failure of evaluation, of whatever cause, ends here alike.
 void Calculator::calculate() {
+    const Found before = found();
     const auto fail = [this] {
         value.clear();
         run(interp(), {display, "configure", "-text", "Error"});
         fit();
-        accessibility_->display_changed("Error");
     };
     try {
         // 1. Only an entry that is not empty and holds admitted characters
@@ -726,4 +754,5 @@ void Calculator::calculate() {
         // than kMaxIntegerBits bits.
         fail();
     }
+    tell(speech::Effect::calculate, '\0', before);
 }

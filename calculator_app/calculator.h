@@ -14,6 +14,7 @@
 #include <tcl.h>
 
 #include "calculator_app/accessibility.h"
+#include "calculator_app/speech.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing or damaged. what() is one line, fit to show the user: what
@@ -76,6 +77,16 @@ public:
     TclRef display;
 
 private:
+    // The entry as a key finds it, kept for what is said after the key.
+    struct Found {
+        std::string text;
+        bool error;  // the display shows "Error"
+    };
+    Found found();
+    // Tells the accessibility layer what the display shows now, after a key
+    // of `effect` (inserting `character`) found the entry as `before`.
+    void tell(speech::Effect effect, char character, const Found& before);
+
     // Keeps the display's text readable when it is wider than its room: it
     // is drawn whole at the largest smaller size of the display's face at
     // which it fits, down to a floor size at which every decimal result
