@@ -442,7 +442,7 @@ public:
         if (com_ && SUCCEEDED(*com_)) CoUninitialize();
     }
 
-    void display_changed(std::string_view text, std::string_view) override {
+    void display_changed(std::string_view text, std::string_view words) override {
         {
             std::lock_guard lock(shared_->mutex);
             shared_->display = wide(text);
@@ -455,7 +455,7 @@ public:
         const Notifications& notifications = Notifications::get();
         if (notifications.listened()) {
             reader_found();
-            notifications.raise(display, wide(text));
+            notifications.raise(display, wide(words));
         }
     }
 
