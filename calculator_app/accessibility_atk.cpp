@@ -6,7 +6,7 @@
 // display text) and the keys (push buttons with one action, "click").
 //
 // This is a module of its own, which the program loads only once an
-// accessibility bus is announced (accessibility_linux.cpp, steps 1 and 2).
+// accessibility bus is announced (accessibility_x11.cpp, steps 1 and 2).
 // From there:
 // 3. Accessibility must be switched on: org.a11y.Status IsEnabled or
 //    ScreenReaderEnabled, read from the bus launcher on the session bus and
@@ -15,6 +15,7 @@
 //    life of the process.
 // Every failure on the way leaves the layer silent and the window as it is.
 #include "calculator_app/accessibility.h"
+#include "calculator_app/tcl_words.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -244,7 +245,7 @@ private:
     void status(GVariant* properties);
 
     // The result of a Tcl command given as its words; "" when it fails.
-    std::string eval(std::initializer_list<std::string_view> words);
+    std::string eval(std::initializer_list<Word> words);
 
     static constexpr std::size_t none = 0;  // no key has the focus: the frame's slot
 
@@ -513,16 +514,8 @@ AtkLayer::~AtkLayer() {
     }
 }
 
-std::string AtkLayer::eval(std::initializer_list<std::string_view> words) {
-    std::vector<Tcl_Obj*> objects;
-    for (std::string_view word : words) {
-        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
-        Tcl_IncrRefCount(objects.back());
-    }
-    const int code =
-        Tcl_EvalObjv(interp_, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
-    std::string result = code == TCL_OK ? Tcl_GetStringResult(interp_) : "";
+std::string AtkLayer::eval(std::initializer_list<Word> words) {
+    std::string result = run(interp_, words) == TCL_OK ? Tcl_GetStringResult(interp_) : "";
     Tcl_ResetResult(interp_);
     return result;
 }

@@ -31,6 +31,7 @@
 // procedure, on Tk's thread, whatever thread the call came on; what the
 // objects report is kept under a lock.
 #include "calculator_app/accessibility.h"
+#include "calculator_app/tcl_words.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -423,7 +424,7 @@ public:
         Tk_CreateGenericHandler(on_any_event, this);
 
         // The text the display starts with.
-        if (run(display, "cget", "-text") == TCL_OK) {
+        if (run(interp_, {display, "cget", "-text"}) == TCL_OK) {
             shared_->display = wide(Tcl_GetStringResult(interp));
         }
     }
@@ -651,27 +652,13 @@ private:
         }
     }
 
-    // Runs one Tk command of three words at most, given as their text.
-    int run(std::string_view first, std::string_view second, std::string_view third = {}) {
-        Tcl_Obj* words[3];
-        int count = 0;
-        for (std::string_view word : {first, second, third}) {
-            if (word.empty()) continue;
-            words[count] = Tcl_NewStringObj(word.data(), static_cast<int>(word.size()));
-            Tcl_IncrRefCount(words[count++]);
-        }
-        const int code = Tcl_EvalObjv(interp_, count, words, TCL_EVAL_GLOBAL);
-        for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
-        return code;
-    }
-
     // The path names of a window's children, oldest first; none when Tk
     // cannot tell them.
     std::vector<std::string> children(std::string_view path) {
         std::vector<std::string> names;
         int count = 0;
         Tcl_Obj** items = nullptr;
-        if (run("winfo", "children", path) == TCL_OK &&
+        if (run(interp_, {"winfo", "children", path}) == TCL_OK &&
             Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp_), &count, &items) == TCL_OK) {
             for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
                 names.emplace_back(Tcl_GetString(item));
@@ -684,7 +671,7 @@ private:
     // Tk reports one of a click's.
     void press(const Element& element) {
         Tcl_Preserve(interp_);
-        const int code = run(element.path, "invoke");
+        const int code = run(interp_, {element.path, "invoke"});
         if (code != TCL_OK) Tcl_BackgroundException(interp_, code);
         Tcl_Release(interp_);
     }

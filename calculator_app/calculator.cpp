@@ -18,23 +18,9 @@
 #include <tk.h>
 
 #include "calculator_app/density.h"
+#include "calculator_app/display_fit.h"
 #include "calculator_app/window_icons.h"
 #include "evaluator/evaluator.h"
-
-TclRef::TclRef(Tcl_Obj* object) : object_(object) {
-    if (object_) Tcl_IncrRefCount(object_);
-}
-
-TclRef::TclRef(const TclRef& other) : TclRef(other.object_) {}
-
-TclRef& TclRef::operator=(TclRef other) noexcept {
-    std::swap(object_, other.object_);
-    return *this;
-}
-
-TclRef::~TclRef() {
-    if (object_) Tcl_DecrRefCount(object_);
-}
 
 namespace {
 
@@ -167,52 +153,6 @@ constexpr std::string_view key_defaults[] = {"-highlightthickness", "-padx", "-p
 // and the parentheses and space of the expression language. Result texts
 // with letters (inf, nan, 1e+16) are thereby refused.
 constexpr std::string_view admitted = "0123456789.+-*/() ";
-
-// What a cut text shows in place of its hidden beginning.
-constexpr std::string_view ellipsis = "\u2026";
-
-// The longest texts of a result: a minus sign and either a decimal of 17
-// significant digits (the most that a binary64 value's shortest round trip
-// needs) with a point and an exponent of 3 digits, as in
-// -2.2250738585072014e-308, or an integer of as many characters.
-constexpr int significant_digits = 17;
-constexpr int exponent_digits = 3;
-constexpr int longest_result = 1 + significant_digits + 1 + 2 + exponent_digits;  // 24
-
-// One word of a Tcl command, held as a value.
-class Word {
-public:
-    Word(const char* text) : Word(std::string_view(text)) {}
-    Word(std::string_view text)
-        : ref_(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {}
-    Word(const std::string& text) : Word(std::string_view(text)) {}
-    Word(int number) : ref_(Tcl_NewIntObj(number)) {}
-    Word(TclRef ref) : ref_(std::move(ref)) {}
-
-    Tcl_Obj* get() const { return ref_.get(); }
-
-private:
-    TclRef ref_;
-};
-
-Word list(std::initializer_list<Word> items) {
-    std::vector<Tcl_Obj*> objects;
-    for (const Word& item : items) objects.push_back(item.get());
-    return TclRef(Tcl_NewListObj(static_cast<int>(objects.size()), objects.data()));
-}
-
-// Runs one command given as its words, none of them parsed as script, and
-// returns Tcl's completion code; the result is left in the interpreter.
-int run(Tcl_Interp* interp, std::span<const Word> words) {
-    std::vector<Tcl_Obj*> objects;
-    for (const Word& word : words) objects.push_back(word.get());
-    return Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(),
-                        TCL_EVAL_GLOBAL);
-}
-
-int run(Tcl_Interp* interp, std::initializer_list<Word> words) {
-    return run(interp, std::span(words.begin(), words.size()));
-}
 
 // What the user is told when Tcl's or Tk's library scripts cannot be found
 // or run: Tcl's own message lists folders searched, which tells the user
@@ -411,55 +351,6 @@ private:
     std::map<std::string, int, std::less<>>& known_;
     std::unique_ptr<HeldFont> font_;
 };
-
-// Where the longest end of `text` that fits in `room` pixels begins: 0 when
-// the whole text fits. Tk's width of a text is the sum of its characters'
-// advances, so the advances are added up from the right, and only until
-// the room is passed: however long the text, no more characters are
-// looked at than can show.
-std::size_t fitting_end(std::string_view text, int room, Advances& advance) {
-    std::size_t start = text.size();
-    int width = 0;
-    while (start > 0) {
-        std::size_t previous = start - 1;
-        while (previous > 0 && (text[previous] & 0xC0) == 0x80) --previous;  // a whole character
-        width += advance(text.substr(previous, start - previous));
-        if (width > room) break;
-        start = previous;
-    }
-    return start;
-}
-
-// The largest size in [low, high] at which `fits` holds, given that it
-// holds at `low` and that a text that fits at a size fits at every smaller
-// one: a binary search, so that few sizes are measured.
-template <class Fits>
-int largest_fitting(int low, int high, Fits fits) {
-    const auto sizes = std::views::iota(low + 1, high + 1);
-    const auto first_too_wide = std::ranges::partition_point(sizes, fits);
-    return first_too_wide == sizes.end() ? high : *first_too_wide - 1;
-}
-
-// The floor size of the display's text: the largest at which the longest
-// results fit in `room` pixels with every digit the widest digit and the
-// wider sign in the exponent, so that every result fits whole at it; at
-// least 1. `advances_at` gives the Advances at a size.
-template <class AdvancesAt>
-int floor_points(int room, AdvancesAt advances_at) {
-    const auto widest_result_fits = [&](int points) {
-        Advances& advance = advances_at(points);
-        int digit = 0;
-        for (std::string_view d : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
-            digit = std::max(digit, advance(d));
-        }
-        const int minus = advance("-");
-        const int integer = minus + (longest_result - 1) * digit;
-        const int decimal = minus + (significant_digits + exponent_digits) * digit + advance(".") +
-                            advance("e") + std::max(advance("+"), minus);
-        return std::max(integer, decimal) <= room;
-    };
-    return largest_fitting(1, display_points, widest_result_fits);
-}
 
 }  // namespace
 
@@ -669,37 +560,20 @@ void Calculator::fit() {
     // The advances at each size asked for, their fonts held while the text
     // is fitted.
     std::map<int, Advances> sizes;
-    const auto advance = [&](int points) -> Advances& {
-        return sizes.try_emplace(points, interp, window, points, advances_[points]).first->second;
+    const display_fit::Measure measure = [&](std::string_view character, int points) {
+        return sizes.try_emplace(points, interp, window, points, advances_[points])
+            .first->second(character);
     };
-    const auto fits = [&](int points) { return fitting_end(text, room, advance(points)) == 0; };
-
-    // 1. A text that fits at the display's size is the display's to draw.
-    if (fits(display_points)) {
+    if (!floor_ || floor_->room != room) {
+        floor_ = Floor{room, display_fit::floor_points(room, display_points, measure)};
+    }
+    const display_fit::Fit fit =
+        display_fit::fit(text, room, display_points, floor_->points, measure);
+    if (fit.how == display_fit::Drawn::whole) {
         run(interp, {"place", "forget", cut_});
         return;
     }
-    if (!floor_ || floor_->room != room) floor_ = Floor{room, floor_points(room, advance)};
-    int points = floor_->points;
-    std::string drawn;
-    if (fits(points)) {
-        // 2. A text that fits at the floor size is drawn whole, at the
-        // largest size at which it fits.
-        points = largest_fitting(points, display_points - 1, fits);
-        drawn = text;
-    } else {
-        // 3. Any other is cut at the floor size: an ellipsis and the
-        // longest end that fits behind it, after the minus sign that
-        // begins the text, if one does, so that a negative number never
-        // reads as a positive one.
-        Advances& at_floor = advance(points);
-        const std::string_view sign = text.starts_with('-') ? "-" : "";
-        const std::string_view rest = text.substr(sign.size());
-        const int tail_room = room - at_floor(ellipsis) - (sign.empty() ? 0 : at_floor(sign));
-        drawn = std::string(sign) + std::string(ellipsis) +
-                std::string(rest.substr(fitting_end(rest, tail_room, at_floor)));
-    }
-    run(interp, {cut_, "configure", "-font", display_font(points), "-text", drawn});
+    run(interp, {cut_, "configure", "-font", display_font(fit.points), "-text", fit.text});
     run(interp, {"place", cut_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1,
                  "-bordermode", "ignore"});
 }

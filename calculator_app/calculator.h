@@ -15,6 +15,7 @@
 
 #include "calculator_app/accessibility.h"
 #include "calculator_app/speech.h"
+#include "calculator_app/tcl_words.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing or damaged. what() is one line, fit to show the user: what
@@ -29,21 +30,6 @@ public:
 
 private:
     std::string detail_;
-};
-
-// A counted reference to a Tcl value; the value lives while one is held.
-class TclRef {
-public:
-    TclRef() = default;
-    explicit TclRef(Tcl_Obj* object);
-    TclRef(const TclRef& other);
-    TclRef& operator=(TclRef other) noexcept;
-    ~TclRef();
-
-    Tcl_Obj* get() const { return object_; }
-
-private:
-    Tcl_Obj* object_ = nullptr;
 };
 
 class Calculator {
@@ -87,14 +73,12 @@ private:
     // of `effect` (inserting `character`) found the entry as `before`.
     void tell(speech::Effect effect, char character, const Found& before);
 
-    // Keeps the display's text readable when it is wider than its room: it
-    // is drawn whole at the largest smaller size of the display's face at
-    // which it fits, down to a floor size at which every decimal result
-    // fits; past that, cut at the floor size to an ellipsis and the text's
-    // end (after the text's minus sign, when it has one). A label laid over
-    // the display draws it so, while the display keeps its text and
-    // options; a text that fits is left to the display alone. Called
-    // whenever the display's text or size changes.
+    // Keeps the display's text readable when it is wider than its room,
+    // by the rules of display_fit.h, measured in the display's face as Tk
+    // draws it. A label laid over the display draws a text made smaller or
+    // cut, while the display keeps its text and options; a text that fits is
+    // left to the display alone. Called whenever the display's text or size
+    // changes.
     void fit();
 
     // The label laid over the display while its text is drawn smaller or cut.

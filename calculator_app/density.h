@@ -3,7 +3,7 @@
 // on a denser screen the fonts grow, and every pixel size grows with them by
 // the same factor, so that the user sees the same window, larger and
 // sharper. Reading the density is each platform's own (density_x11.cpp,
-// density_windows.cpp); the factor is the same everywhere.
+// density_win32.cpp); the factor is the same everywhere.
 #pragma once
 
 #include <tk.h>

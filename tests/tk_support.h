@@ -1,7 +1,7 @@
 // Shared by the window tests: the keypad as a user sees it; reading and
-// driving the real window through Tcl commands given as their words, Tcl
-// lists, and the keys found by their labels. (Starting the built programs
-// is in processes.h.)
+// driving the real window through Tcl commands given as their words
+// (calculator_app/tcl_words.h), Tcl lists, and the keys found by their
+// labels. (Starting the built programs is in processes.h.)
 #pragma once
 
 #include <initializer_list>
@@ -13,6 +13,7 @@
 #include <tcl.h>
 
 #include "calculator_app/calculator.h"
+#include "calculator_app/tcl_words.h"
 
 namespace tk_support {
 
@@ -47,23 +48,9 @@ inline constexpr KeyFacts kKeypad[] = {
     {"=", '\0', 4, 1, 2, true},
 };
 
-// Runs one Tcl command given as its words and returns Tcl's completion
-// code; the result is left in the interpreter.
-inline int run(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
-    std::vector<Tcl_Obj*> objects;
-    for (std::string_view word : words) {
-        objects.push_back(Tcl_NewStringObj(word.data(), static_cast<int>(word.size())));
-        Tcl_IncrRefCount(objects.back());
-    }
-    const int code =
-        Tcl_EvalObjv(interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* object : objects) Tcl_DecrRefCount(object);
-    return code;
-}
-
 // Runs one Tcl command given as its words and returns its result; a
 // command that fails fails the test.
-inline std::string tcl(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
+inline std::string tcl(Tcl_Interp* interp, std::initializer_list<Word> words) {
     EXPECT_EQ(run(interp, words), TCL_OK) << Tcl_GetStringResult(interp);
     return Tcl_GetStringResult(interp);
 }
@@ -109,7 +96,7 @@ protected:
     Calculator calculator;
     Tcl_Interp* interp = calculator.interp();
 
-    std::string tk(std::initializer_list<std::string_view> words) { return tcl(interp, words); }
+    std::string tk(std::initializer_list<Word> words) { return tcl(interp, words); }
 
     std::string shown() { return tk({Tcl_GetString(calculator.display.get()), "cget", "-text"}); }
 

@@ -28,8 +28,8 @@
 namespace {
 
 // Runs one Tcl command given as its words and returns its result.
-std::string tk(Tcl_Interp* interp, std::initializer_list<std::string_view> words) {
-    if (tk_support::run(interp, words) != TCL_OK) {
+std::string tk(Tcl_Interp* interp, std::initializer_list<Word> words) {
+    if (run(interp, words) != TCL_OK) {
         throw std::runtime_error(Tcl_GetStringResult(interp));
     }
     return Tcl_GetStringResult(interp);

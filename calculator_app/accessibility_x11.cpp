@@ -1,4 +1,4 @@
-// The accessibility layer on Linux, as the program holds it: it finds out
+// The accessibility layer on X11, as the program holds it: it finds out
 // whether a screen reader could be listening before anything of the layer
 // is loaded. The layer proper (accessibility_atk.cpp) is a module of its
 // own, with ATK, its AT-SPI bridge and GLib behind it, loaded only then:
