@@ -4,9 +4,10 @@
 // WinEvent hook on the program's process), the display's name then being
 // its whole text; and the object under the pointer over a cut display text.
 // The program is started as a user starts it, once as it is and once with
-// UIAutomationCore.dll kept from it (through Wine's DLL overrides, as
-// Windows before 10 1709 lacks the notification it looks up there): it
-// must run the same either way.
+// UIAutomationCore.dll withheld by Wine's loader, so that it does without
+// the notification it looks up there, as on Windows before 10 1709 (whose
+// library lacks the function, as Wine 8's does): it must run the same
+// either way, and would not start at all had it linked the library.
 #include <windows.h>
 #include <oleacc.h>
 #include <psapi.h>
