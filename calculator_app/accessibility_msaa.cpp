@@ -4,15 +4,29 @@
 // system's own objects for them have neither names nor actions. Each of
 // those windows is subclassed to answer WM_GETOBJECT with an IAccessible of
 // its own: a push button with its spoken name and the one action "Press", or
-// static text whose name and value are the display's whole text. What the
-// system knows better (place, parent, the windows around) comes from its
-// standard object for the window. Focus moves and new display texts are
-// announced with NotifyWinEvent, which costs nothing while no one listens.
+// static text whose name and value are the display's whole text; the label
+// laid over the display while it draws a cut text answers with the
+// display's object too, so that a reader pointing there reads the whole
+// text. What the system knows better (place, parent, the windows around)
+// comes from its standard object for the window. Focus moves and new display
+// texts are announced with NotifyWinEvent, which costs nothing while no one
+// listens.
+//
+// Readers speak a name change mostly for the element with the focus, which
+// is a key, never the display. So each change of the display is also said
+// by the routes readers speak whatever has the focus: the display is a
+// polite live region (a Dynamic Annotation of its window, and
+// EVENT_OBJECT_LIVEREGIONCHANGED after each change, which UI Automation's
+// proxy for MSAA passes on), and where UIAutomationCore.dll has
+// UiaRaiseNotificationEvent (Windows 10 1709 on), a UI Automation
+// notification says the change in words. That library is looked up at run
+// time, never linked: the program runs the same where it lacks the function.
 //
 // Threads: COM is started on the program's thread, as a single-threaded
-// apartment, the first time a reader asks for an object, so that calls from
-// readers in other processes arrive through that thread's message loop, and
-// a user without a reader never has it started. Even so, the objects never
+// apartment, the first time a reader asks for an object or a UI Automation
+// client listens for a notification, so that calls from readers in other
+// processes arrive through that thread's message loop, and a user without a
+// reader never has it started. Even so, the objects never
 // call Tk: a press is posted to the key's window and run from its window
 // procedure, on Tk's thread, whatever thread the call came on; what the
 // objects report is kept under a lock.
@@ -22,6 +36,8 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <oleacc.h>
+
+#include <uiautomationcore.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,7 +80,79 @@ bool is_self(const VARIANT& child) {
     return child.vt == VT_I4 && child.lVal == CHILDID_SELF;
 }
 
-enum class Kind { display, key };
+// The display, a key, or a window within the display (the label that draws
+// a cut text), which stands for the display.
+enum class Kind { display, key, within_display };
+
+// Identifiers that the system's headers name but whose definitions come
+// from import libraries only some of which have them.
+constexpr CLSID kAccPropServices = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kIAccPropServices = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+// UI Automation's LiveSetting property, which Dynamic Annotation sets on a
+// window's MSAA object, and its value for a polite live region (one that
+// waits for the reader to finish what it says).
+constexpr GUID kLiveSetting = {
+    0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG kPolite = 1;
+
+// UI Automation's notification, from UIAutomationCore.dll where it has it:
+// looked up once per process and kept loaded, as UI Automation's own
+// threads may still run its code.
+class Notifications {
+public:
+    static const Notifications& get() {
+        static const Notifications notifications;
+        return notifications;
+    }
+
+    // Whether notifications can be raised and some client listens for them.
+    bool listened() const { return raise_ && host_ && (!listening_ || listening_()); }
+
+    // Raises a notification with `words` from `window`, on a thread with
+    // COM started. Readers speak it without the focus moving: the most
+    // recent at once, cutting off the one before, as each key's effect
+    // supersedes the last.
+    void raise(HWND window, const std::wstring& words) const {
+        IRawElementProviderSimple* provider = nullptr;
+        if (words.empty() || FAILED(host_(window, &provider)) || !provider) return;
+        BSTR text = SysAllocStringLen(words.data(), static_cast<UINT>(words.size()));
+        BSTR activity = SysAllocString(L"calculator.display");
+        if (text && activity) {
+            raise_(provider, kActionCompleted, kImportantMostRecent, text, activity);
+        }
+        SysFreeString(activity);
+        SysFreeString(text);
+        provider->Release();
+    }
+
+private:
+    // NotificationKind_ActionCompleted and
+    // NotificationProcessing_ImportantMostRecent, which the system's headers
+    // here do not have yet.
+    static constexpr int kActionCompleted = 2;
+    static constexpr int kImportantMostRecent = 1;
+
+    Notifications() {
+        // From the system's folder only, never the program's or the
+        // working folder.
+        const HMODULE library =
+            LoadLibraryExW(L"UIAutomationCore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!library) return;
+        const auto find = [library]<class Function>(Function*& function, const char* name) {
+            function = reinterpret_cast<Function*>(
+                reinterpret_cast<void*>(GetProcAddress(library, name)));
+        };
+        find(listening_, "UiaClientsAreListening");
+        find(host_, "UiaHostProviderFromHwnd");
+        find(raise_, "UiaRaiseNotificationEvent");
+    }
+
+    BOOL(WINAPI* listening_)() = nullptr;
+    HRESULT(WINAPI* host_)(HWND, IRawElementProviderSimple**) = nullptr;
+    HRESULT(WINAPI* raise_)(IRawElementProviderSimple*, int, int, BSTR, BSTR) = nullptr;
+};
 
 // What the objects report that changes while the program runs, shared by
 // the layer (which writes it on Tk's thread) and the objects (which read it
@@ -323,6 +411,10 @@ public:
         for (const Key& key : keys) {
             elements_.push_back({this, key.path, Kind::key, wide(key.spoken), main});
         }
+        // The windows within the display, made later, when first shown.
+        for (std::string& child : children(display)) {
+            elements_.push_back({this, std::move(child), Kind::within_display, {}, main});
+        }
         for (Element& element : elements_) {
             element.window = Tk_NameToWindow(interp, element.path.c_str(), main);
             if (!element.window) continue;
@@ -347,17 +439,24 @@ public:
                 Tk_DeleteEventHandler(element.window, watched, on_window_event, &element);
             detach(element);
         }
+        live_.reset();
         if (com_ && SUCCEEDED(*com_)) CoUninitialize();
     }
 
-    void display_changed(std::string_view text, std::string_view) override {
+    void display_changed(std::string_view text, std::string_view words) override {
         {
             std::lock_guard lock(shared_->mutex);
             shared_->display = wide(text);
         }
-        if (const HWND display = elements_.front().hwnd) {
-            NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
-            NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
+        const HWND display = elements_.front().hwnd;
+        if (!display) return;
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
+        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, display, OBJID_CLIENT, CHILDID_SELF);
+        const Notifications& notifications = Notifications::get();
+        if (notifications.listened()) {
+            reader_found();
+            notifications.raise(display, wide(words));
         }
     }
 
@@ -426,10 +525,14 @@ private:
     static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                        UINT_PTR, DWORD_PTR data) {
         Element& element = *reinterpret_cast<Element*>(data);
+        Msaa& layer = *element.layer;
+        if (message == WM_GETOBJECT) layer.reader_found();
         // The object's identifier comes as a DWORD in a wider LPARAM.
         if (message == WM_GETOBJECT &&
             static_cast<LONG>(static_cast<DWORD>(lparam)) == OBJID_CLIENT) {
-            if (IAccessible* object = element.layer->object(element)) {
+            Element& answering =
+                element.kind == Kind::within_display ? layer.elements_.front() : element;
+            if (IAccessible* object = layer.object(answering)) {
                 return LresultFromObject(__uuidof(IAccessible), wparam, object);
             }
         } else if (message == element.layer->press_ && element.kind == Kind::key) {
@@ -444,7 +547,11 @@ private:
         if (hwnd && SetWindowSubclass(hwnd, on_message, 0, reinterpret_cast<DWORD_PTR>(&element))) {
             element.hwnd = hwnd;
         }
-        if (std::ranges::all_of(elements_, [](const Element& each) { return each.hwnd; })) {
+        if (element.kind == Kind::within_display) return;
+        if (element.kind == Kind::display && com_) mark_live();
+        if (std::ranges::all_of(elements_, [](const Element& each) {
+                return each.hwnd || each.kind == Kind::within_display;
+            })) {
             restack();
         }
     }
@@ -459,6 +566,7 @@ private:
     void restack() {
         std::vector<Tk_Window> around;
         for (const Element& element : elements_) {
+            if (element.kind == Kind::within_display) continue;
             for (Tk_Window parent = Tk_Parent(element.window); parent; parent = Tk_Parent(parent)) {
                 if (std::ranges::find(around, parent) == around.end()) around.push_back(parent);
                 if (Tk_IsTopLevel(parent)) break;
@@ -468,13 +576,8 @@ private:
         // meanwhile keeps its result.
         Tcl_InterpState state = Tcl_SaveInterpState(interp_, TCL_OK);
         for (Tk_Window parent : around) {
-            if (run(interp_, {"winfo", "children", Tk_PathName(parent)}) != TCL_OK) continue;
-            const TclRef children(Tcl_GetObjResult(interp_));
-            int count = 0;
-            Tcl_Obj** items = nullptr;
-            Tcl_ListObjGetElements(nullptr, children.get(), &count, &items);
-            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
-                const Tk_Window child = Tk_NameToWindow(interp_, Tcl_GetString(item), parent);
+            for (const std::string& name : children(Tk_PathName(parent))) {
+                const Tk_Window child = Tk_NameToWindow(interp_, name.c_str(), parent);
                 if (!child || Tk_WindowId(child) == None) continue;
                 SetWindowPos(Tk_GetHWND(Tk_WindowId(child)), HWND_BOTTOM, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
@@ -486,6 +589,11 @@ private:
     void detach(Element& element) {
         if (!element.hwnd) return;
         RemoveWindowSubclass(element.hwnd, on_message, 0);
+        if (element.kind == Kind::display && live_.get()) {
+            live_->ClearHwndProps(element.hwnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                  &kLiveSetting, 1);
+            live_ = {};
+        }
         {
             std::lock_guard lock(shared_->mutex);
             if (shared_->focused == element.hwnd) shared_->focused = nullptr;
@@ -502,7 +610,7 @@ private:
     // before the first; null when the system cannot make its part.
     IAccessible* object(Element& element) {
         if (element.object) return element.object;
-        if (!com_) com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        reader_found();
         IAccessible* standard = nullptr;
         if (FAILED(CreateStdAccessibleObject(element.hwnd, OBJID_CLIENT, __uuidof(IAccessible),
                                              reinterpret_cast<void**>(&standard)))) {
@@ -511,6 +619,52 @@ private:
         element.object =
             new Object(element.hwnd, element.kind, element.name, shared_, standard, press_);
         return element.object;
+    }
+
+    // A reader has asked for an object or listens for notifications: COM is
+    // started on this thread, once, and the display made a live region.
+    void reader_found() {
+        if (com_) return;
+        com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        mark_live();
+    }
+
+    // Makes the display a polite live region, where the system can: its
+    // window's object is annotated, whoever answers for it, so that UI
+    // Automation's proxy reports the LiveSetting. Tried once per window.
+    void mark_live() {
+        const HWND display = elements_.front().hwnd;
+        if (!display || live_tried_ == display) return;
+        live_tried_ = display;
+        IAccPropServices* services = nullptr;
+        if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                    kIAccPropServices, reinterpret_cast<void**>(&services)))) {
+            return;
+        }
+        VARIANT polite;
+        polite.vt = VT_I4;
+        polite.lVal = kPolite;
+        if (SUCCEEDED(services->SetHwndProp(display, static_cast<DWORD>(OBJID_CLIENT),
+                                           CHILDID_SELF, kLiveSetting, polite))) {
+            live_.reset(services);
+        } else {
+            services->Release();
+        }
+    }
+
+    // The path names of a window's children, oldest first; none when Tk
+    // cannot tell them.
+    std::vector<std::string> children(std::string_view path) {
+        std::vector<std::string> names;
+        int count = 0;
+        Tcl_Obj** items = nullptr;
+        if (run(interp_, {"winfo", "children", path}) == TCL_OK &&
+            Tcl_ListObjGetElements(nullptr, Tcl_GetObjResult(interp_), &count, &items) == TCL_OK) {
+            for (Tcl_Obj* item : std::span(items, static_cast<std::size_t>(count))) {
+                names.emplace_back(Tcl_GetString(item));
+            }
+        }
+        return names;
     }
 
     // Runs the key's command as a click on it does, reporting a failure as
@@ -527,6 +681,13 @@ private:
     const UINT press_;
     std::vector<Element> elements_;  // the display, then the keys; never reallocated
     std::optional<HRESULT> com_;     // CoInitializeEx's answer, once called
+    HWND live_tried_ = nullptr;      // the display's window, once annotated or tried
+    // The annotation's service while the display is a live region, to take
+    // the annotation off before its window goes; released before COM ends.
+    struct Releaser {
+        void operator()(IUnknown* object) const { object->Release(); }
+    };
+    std::unique_ptr<IAccPropServices, Releaser> live_;
 };
 
 }  // namespace
