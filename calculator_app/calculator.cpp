@@ -22,6 +22,7 @@
 #include "calculator_app/display_fit.h"
 #include "calculator_app/focus_ring.h"
 #include "calculator_app/window_icons.h"
+#include "calculator_app/window_owner.h"
 #include "evaluator/evaluator.h"
 
 namespace {
@@ -518,6 +519,8 @@ Calculator::Calculator() {
         build_words(icon);
         build_words(images);
     }
+    // Which process and machine the window is of, for the desktop.
+    window_owner::mark(interp);
 
     // 3. The entry starts empty, before any widget shows it.
     value.clear();

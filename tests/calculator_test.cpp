@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -830,6 +831,44 @@ TEST_F(Program, ShowsItsWindowWhateverItsArgumentsAndEndsWith0WhenClosed) {
         EXPECT_EQ(read("stdout"), "");
         EXPECT_EQ(read("stderr"), "");
     }
+}
+
+// A desktop offers to end a program whose window stops responding, and
+// matches windows to programs, by the process id and the machine's name on
+// the window it manages.
+TEST_F(Program, TellsTheDesktopItsProcessAndMachine) {
+    const std::set<::Window> before = calculator_windows();
+    const pid_t pid = start(CALCULATOR_PROGRAM, {});
+    ASSERT_GT(pid, 0);
+    const ::Window window = new_calculator_window(before);
+    ASSERT_NE(window, 0UL) << "no window titled Calculator";
+
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(x.get(), window, XInternAtom(x.get(), "_NET_WM_PID", False), 0, 1,
+                                 False, XA_CARDINAL, &type, &format, &count, &left, &data),
+              Success);
+    const std::unique_ptr<unsigned char, int (*)(void*)> held(data, XFree);
+    if (format == 32 && count == 1) {
+        EXPECT_EQ(*reinterpret_cast<const long*>(data), pid);  // 32-bit items come as longs
+    } else {
+        ADD_FAILURE() << "no _NET_WM_PID";
+    }
+
+    char host[HOST_NAME_MAX + 1] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    XTextProperty machine{};
+    if (XGetWMClientMachine(x.get(), window, &machine)) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(machine.value), machine.nitems), host);
+        XFree(machine.value);
+    } else {
+        ADD_FAILURE() << "no WM_CLIENT_MACHINE";
+    }
+
+    close(window);
+    EXPECT_EQ(exit_status(pid), 0);
 }
 
 TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndEndsWith1) {

@@ -138,6 +138,9 @@ constexpr Sequence sequences[] = {
     {"2 − 2 =", "0"},
     {"2 − 2 = 7", "07"},
     {"9 9 9 9 9 9 9 9 9 9 × 9 9 9 9 9 9 9 9 9 9 =", "99999999980000000001"},
+    // A result is read back as written: a power binds tighter than its sign.
+    {"3 − 5 = × × 2 =", "-4"},
+    {"0 − 8 = × × 0 . 5 =", "-2.8284271247461903"},
     // Whatever cannot be evaluated shows "Error".
     {"=", "Error"},
     {"2 − 2 = 7 =", "Error"},
