@@ -45,8 +45,12 @@ if [ "$(id -u)" -eq 0 ]; then
     # The namespace's own /proc is mounted over a /proc made private first,
     # so that the mount never reaches the machine's; the root's propagation
     # is left as it is, which a chroot cannot change.
+    # The user keeps the right to search and read folders, and only that,
+    # as the build tree may lie where only root may go (a clone in root's
+    # home); what it writes goes to its own home here.
     unshare --pid --fork --kill-child --mount-proc --propagation unchanged \
-        setpriv --reuid nobody --regid nogroup --clear-groups dbus-run-session -- "$@" ||
+        setpriv --reuid nobody --regid nogroup --clear-groups \
+        --inh-caps +dac_read_search --ambient-caps +dac_read_search dbus-run-session -- "$@" ||
         status=$?
 else
     dbus-run-session -- "$@" || status=$?
