@@ -10,7 +10,9 @@
 #include <sys/un.h>
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -645,13 +647,28 @@ TEST_F(Reader, OutlivesTheAccessibilityBus) {
     const AtspiRect shown = extents(display());
     const AtspiRect seven = extents(key("7")), clear = extents(key("AC"));
     const auto drawn = [&] { return pixels(x_.get(), shown); };
+    // Tk redraws the display when idle, after its text has changed: a
+    // drawing is taken once it shows a text (more than one colour), is not
+    // `other`, and reads the same twice.
+    const auto drawing_other_than = [&](const std::vector<unsigned long>& other) {
+        std::vector<unsigned long> drawing;
+        const bool settled = wait_for([&] {
+            drawing = drawn();
+            return !drawing.empty() &&
+                   std::ranges::count(drawing, drawing.front()) !=
+                       static_cast<std::ptrdiff_t>(drawing.size()) &&
+                   drawing != other && drawn() == drawing;
+        });
+        return settled ? drawing : std::vector<unsigned long>();
+    };
+    const std::vector<unsigned long> showing_0 = drawing_other_than({});
+    ASSERT_FALSE(showing_0.empty()) << "the display never drew its text";
     press("7");
     ASSERT_TRUE(wait_for([&] { return text_of(display()) == "7"; }));
-    const std::vector<unsigned long> showing_7 = drawn();
+    const std::vector<unsigned long> showing_7 = drawing_other_than(showing_0);
+    ASSERT_FALSE(showing_7.empty()) << "the display never drew 7";
     press("AC");
-    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "0"; }));
-    const std::vector<unsigned long> showing_0 = drawn();
-    ASSERT_NE(showing_7, showing_0);
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "0" && drawn() == showing_0; }));
 
     const int connected = connections_of(program_).sockets;
     ASSERT_NO_FATAL_FAILURE(session_.stop_bus());
