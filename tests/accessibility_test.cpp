@@ -28,6 +28,7 @@
 
 #include "evaluator/evaluator.h"
 #include "tests/processes.h"
+#include "tests/spoken_keys.h"
 #include "tests/tk_support.h"
 
 #include <X11/Xlib.h>
@@ -49,23 +50,7 @@ using tk_support::words_of;
 // generous, because the waits end as soon as the state is reached.
 constexpr auto patience = 20s;
 
-// The keys in keypad order: the label on each, and the name a reader says.
-struct SpokenKey {
-    std::string_view label;
-    std::string_view name;
-};
-
-constexpr SpokenKey keypad[] = {
-    {"AC", "all clear"},  {"\u232B", "backspace"},
-    {"\u00F7", "divide"}, {"\u00D7", "times"},
-    {"7", "7"},           {"8", "8"},
-    {"9", "9"},           {"\u2212", "minus"},
-    {"4", "4"},           {"5", "5"},
-    {"6", "6"},           {"+", "plus"},
-    {"1", "1"},           {"2", "2"},
-    {"3", "3"},           {".", "point"},
-    {"0", "0"},           {"=", "equals"},
-};
+using spoken_keys::keypad;
 
 // A GObject reference of libatspi's, dropped at the end of its scope.
 template <class T>

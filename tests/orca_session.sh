@@ -12,31 +12,13 @@
 set -eu
 case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 
-folder=$(mktemp -d)
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-    rm -rf "$folder"
-}
-trap cleanup EXIT
-# As accessibility_session.sh: a free display number, the root window's
-# properties kept when clients go, 96 dots per inch. The server runs
-# outside the namespace, so that it ends (and frees its display) here.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/log" &
-xvfb=$!
-waited=0
-until [ -s "$folder/display" ]; do
-    if ! kill -0 "$xvfb" 2>/dev/null || [ "$waited" -ge 400 ]; then
-        echo "orca_session.sh: no X server: $(cat "$folder/log")" >&2
-        exit 1
-    fi
-    sleep 0.05
-    waited=$((waited + 1))
-done
+# As the other sessions: a private X server. It runs outside the
+# namespace below, so that it ends (and frees its display) here.
+. "$(dirname "$0")/x_server.sh"
 
 home=$folder/home
 mkdir -m 700 "$home" "$home/runtime"
-export DISPLAY=":$(cat "$folder/display")" HOME="$home" XDG_CONFIG_HOME="$home/config" \
+export HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
 status=0
 if [ "$(id -u)" -eq 0 ]; then

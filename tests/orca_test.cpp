@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/processes.h"
+#include "tests/spoken_keys.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -41,24 +42,7 @@ using namespace std::chrono_literals;
 // machine is shared; the waits end as soon as the words come.
 constexpr auto patience = 60s;
 
-// The keys in keypad order, which is also the order Tab visits them in: the
-// label on each, and the name a reader says.
-struct SpokenKey {
-    std::string_view label;
-    std::string_view name;
-};
-
-constexpr SpokenKey keypad[] = {
-    {"AC", "all clear"},  {"\u232B", "backspace"},
-    {"\u00F7", "divide"}, {"\u00D7", "times"},
-    {"7", "7"},           {"8", "8"},
-    {"9", "9"},           {"\u2212", "minus"},
-    {"4", "4"},           {"5", "5"},
-    {"6", "6"},           {"+", "plus"},
-    {"1", "1"},           {"2", "2"},
-    {"3", "3"},           {".", "point"},
-    {"0", "0"},           {"=", "equals"},
-};
+using spoken_keys::keypad;
 
 // What Orca says, as it writes it to its debug log. The log is a
 // pseudo-terminal, which Python writes to a line at a time (a file or a
