@@ -9,6 +9,10 @@ set -eu
 case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 
 . "$(dirname "$0")/x_server.sh"
+# Switching accessibility on or off through the bus launcher writes the
+# desktop's setting through dconf: into a configuration of the session's
+# own, never the user's.
+export XDG_CONFIG_HOME="$folder/config"
 status=0
 dbus-run-session -- "$@" || status=$?
 exit "$status"
