@@ -2,6 +2,7 @@
 // every widget is made by a command whose words are Tcl values, so no text
 // that the keys build is ever read as script.
 #include "calculator_app/calculator.h"
+#include "calculator_app/c_boundary.h"
 
 #include <algorithm>
 #include <array>
@@ -258,11 +259,7 @@ int load_tk_library(ClientData load, Tcl_Interp* interp, int, Tcl_Obj* const[]) 
 template <class Action>
 void guarded(ClientData calculator, Action action) noexcept {
     auto& self = *static_cast<Calculator*>(calculator);
-    try {
-        action(self);
-    } catch (...) {
-        self.fail();
-    }
+    c_boundary::run([&] { action(self); }, [&]() noexcept { self.fail(); });
 }
 
 // The commands behind the keys. Each gets the Calculator as client data.

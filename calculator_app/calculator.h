@@ -13,9 +13,9 @@
 
 #include <tcl.h>
 
-#include "calculator_app/accessibility.h"
+#include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/focus_ring.h"
-#include "calculator_app/speech.h"
+#include "calculator_app/accessibility/speech.h"
 #include "calculator_app/tcl_words.h"
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are

@@ -1,6 +1,6 @@
 // What a screen reader says after each key, from the key and the entry
 // before and after it.
-#include "calculator_app/speech.h"
+#include "calculator_app/accessibility/speech.h"
 
 #include <string_view>
 

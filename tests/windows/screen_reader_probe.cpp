@@ -3,7 +3,7 @@
 // their spoken names and the action "Press", and the display; then presses
 // AC 1 ÷ 3 = and waits for the display to read the whole quotient. Says what
 // it found on standard output and ends with 0 when all was as expected, 1
-// otherwise. For the installer test (windows/test-installer).
+// otherwise. For the installer test (tests/windows/test-installer).
 #include <windows.h>
 #include <oleacc.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/msaa_support.h"
+#include "tests/windows/msaa_support.h"
 
 namespace {
 

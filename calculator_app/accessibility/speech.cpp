@@ -1,5 +1,5 @@
 // The words for each key's effect; see speech.h.
-#include "calculator_app/speech.h"
+#include "calculator_app/accessibility/speech.h"
 
 #include <algorithm>
 #include <cctype>

@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "calculator_app/calculator.h"
-#include "tests/msaa_support.h"
+#include "tests/windows/msaa_support.h"
 #include "tests/tk_support.h"
 
 namespace {

@@ -14,7 +14,7 @@
 // The module is loaded once the window has been mapped, so that start-up
 // does not wait for it, and goes on from there; a module that cannot be
 // loaded leaves the layer silent.
-#include "calculator_app/accessibility.h"
+#include "calculator_app/accessibility/accessibility.h"
 
 #include <dlfcn.h>
 

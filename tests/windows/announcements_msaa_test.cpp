@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/msaa_support.h"
+#include "tests/windows/msaa_support.h"
 
 namespace {
 

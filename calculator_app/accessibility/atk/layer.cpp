@@ -26,7 +26,7 @@
 //    it is on to one that does not; the display's name and text stay its
 //    whole literal text.
 // Every failure on the way leaves the layer silent and the window as it is.
-#include "calculator_app/accessibility.h"
+#include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/tcl_words.h"
 
 #include <algorithm>

@@ -30,7 +30,7 @@
 // call Tk: a press is posted to the key's window and run from its window
 // procedure, on Tk's thread, whatever thread the call came on; what the
 // objects report is kept under a lock.
-#include "calculator_app/accessibility.h"
+#include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/tcl_words.h"
 
 #include <windows.h>
