@@ -26,12 +26,25 @@ public:
     // The display now shows `text`, whole (the entry, "0" or "Error"),
     // after a key whose effect a user hears as `words`.
     virtual void display_changed(std::string_view text, std::string_view words) = 0;
+    // The keys' spoken names changed (the reader's language was loaded):
+    // `keys` are those given to `start`, in the same order, with new names.
+    virtual void keys_renamed(std::span<const Key> keys) { static_cast<void>(keys); }
+};
+
+// What the window does once a reader is there: called by the layer at
+// most once, the first time it knows that a reader listens, at a moment
+// when the program may run Tcl commands (never inside a platform's request
+// for an object). It may call the layer's `keys_renamed`.
+struct ReaderArrived {
+    void (*call)(void* data) = nullptr;
+    void* data = nullptr;
 };
 
 // Starts the platform's layer once the window's widgets exist: the display
 // label `display` and the keys in keypad order. The layer must be destroyed
 // before the interpreter. Never fails; without anything to talk to, the
 // layer it returns does nothing.
-std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys);
+std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys,
+                             ReaderArrived reader_arrived = {});
 
 }  // namespace accessibility

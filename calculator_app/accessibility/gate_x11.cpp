@@ -158,7 +158,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
-                             std::span<const Key> keys) {
+                             std::span<const Key> keys, ReaderArrived) {
     // 1. Switched off for good.
     const char* no_bridge = std::getenv("NO_AT_BRIDGE");
     const bool off = no_bridge && std::string_view(no_bridge) == "1";

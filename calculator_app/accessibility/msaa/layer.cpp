@@ -693,7 +693,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
-                             std::span<const Key> keys) {
+                             std::span<const Key> keys, ReaderArrived) {
     return std::make_unique<Msaa>(interp, display, keys);
 }
 
