@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
 #include <new>
 #include <ranges>
@@ -22,6 +21,7 @@
 #include "calculator_app/density.h"
 #include "calculator_app/display_fit.h"
 #include "calculator_app/focus_ring.h"
+#include "calculator_app/start_up.h"
 #include "calculator_app/window_icons.h"
 #include "calculator_app/window_owner.h"
 #include "evaluator/evaluator.h"
@@ -250,6 +250,19 @@ int load_tk_library(ClientData load, Tcl_Interp* interp, int, Tcl_Obj* const[]) 
     }
 }
 
+// Tcl and Tk started in the interpreter, with Tk's root window. Tcl_Init
+// fails only for want of Tcl's library, Tk_Init for want of a display or of
+// Tk's library.
+void init_toolkit(Tcl_Interp* interp) {
+    LibraryLoad library;
+    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library, nullptr);
+    const bool tcl_started = Tcl_Init(interp) == TCL_OK;
+    const bool started = tcl_started && Tk_Init(interp) == TCL_OK;
+    Tcl_DeleteCommand(interp, "tkInit");
+    if (library.thrown) std::rethrow_exception(library.thrown);
+    if (!started) throw start_failure(interp, !tcl_started || library.failed);
+}
+
 // The boundary between the toolkit and the window's own code: a failure
 // that `action` throws on the Calculator (running out of memory is the only
 // one left once evaluation has absorbed its own) gives up the entry as a
@@ -404,49 +417,60 @@ private:
     std::unique_ptr<HeldFont> font_;
 };
 
+// Runs one command of the window's building; the toolkit's refusal is the
+// start's failure.
+void build(Tcl_Interp* interp, std::span<const Word> words) {
+    if (run(interp, words) != TCL_OK) throw start_failure(interp, false);
+}
+
+void build(Tcl_Interp* interp, std::initializer_list<Word> words) {
+    build(interp, std::span(words.begin(), words.size()));
+}
+
+// The toolkit's defaults in pixels that show are scaled like the window's
+// own sizes; one in other units follows Tk's scaling by itself.
+void scale_defaults(Tcl_Interp* interp, density::Scale px, const Word& widget,
+                    std::span<const std::string_view> options) {
+    if (!px.scaled()) return;
+    for (std::string_view option : options) {
+        build(interp, {widget, "cget", option});
+        int pixels = 0;
+        if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &pixels) == TCL_OK) {
+            build(interp, {widget, "configure", option, px(pixels)});
+        }
+    }
+}
+
 }  // namespace
 
+// The window is built in the order it is read, top to bottom. Each step
+// throws StartFailure when the toolkit refuses it.
 Calculator::Calculator() {
-    // 1. The toolkit and its root window. Tk would take its options (-display,
-    // -name, -use, ...) from argv, so it gets none, whatever the program was
-    // started with; argv0 names the application and so the class of its
-    // window. No start-up script is sourced, and of Tk's library only what
-    // the window uses is loaded. Tcl and Tk look for their libraries in lib/
-    // beside the program's folder too, so Tcl is told where the program is:
-    // on Windows it asks the system itself; on Linux, without the program's
-    // path, it would look relative to the working directory instead.
-#ifdef __linux__
-    std::error_code unknown;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    Tcl_FindExecutable(unknown ? nullptr : program.c_str());
-#else
-    Tcl_FindExecutable(nullptr);
-#endif
+    start_toolkit();
+    const density::Scale px = fit_density();
+    build_window(px);
+    build_display(px);
+    build_keypad(px);
+    describe_for_readers();
+}
+
+// The toolkit and its root window. Tk would take its options (-display,
+// -name, -use, ...) from argv, so it gets none, whatever the program was
+// started with; argv0 names the application and so the class of its
+// window. No start-up script is sourced, and of Tk's library only what the
+// window uses is loaded.
+void Calculator::start_toolkit() {
+    start_up::locate_program();
     interp_.reset(Tcl_CreateInterp());
     Tcl_Interp* interp = interp_.get();
     Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewObj(), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("calculator", -1), TCL_GLOBAL_ONLY);
-    // Tcl_Init fails only for want of Tcl's library, Tk_Init for want of a
-    // display or of Tk's library.
-    LibraryLoad library;
-    Tcl_CreateObjCommand(interp, "tkInit", load_tk_library, &library, nullptr);
-    const bool tcl_started = Tcl_Init(interp) == TCL_OK;
-    const bool started = tcl_started && Tk_Init(interp) == TCL_OK;
-    Tcl_DeleteCommand(interp, "tkInit");
-    if (library.thrown) std::rethrow_exception(library.thrown);
-    if (!started) throw start_failure(interp, !tcl_started || library.failed);
+    init_toolkit(interp);
     // Tk's `send` runs scripts from any client of the same X server; removing
     // it also withdraws the application from the server's registry, so input
     // comes only from the keys.
     Tcl_DeleteCommand(interp, "send");
-
-    const auto build_words = [interp](std::span<const Word> words) {
-        if (run(interp, words) != TCL_OK) throw start_failure(interp, false);
-    };
-    const auto build = [&](std::initializer_list<Word> words) {
-        build_words(std::span(words.begin(), words.size()));
-    };
     // An error that no caller takes, such as one of a key's command run by
     // a click, goes to the background error handler, whose default opens a
     // dialog in Tcl's words or prints them. The keys' own commands never
@@ -459,13 +483,15 @@ Calculator::Calculator() {
             return TCL_OK;
         },
         this, nullptr);
-    build({"interp", "bgerror", "", "background_error"});
+    build(interp, {"interp", "bgerror", "", "background_error"});
+}
 
-    // 2. A window of fixed size, its sizes fitted to the screen's density
-    // before any widget or font is made, with its icon for the window
-    // manager where the program gives it one (window_icons.h). The density
-    // is read once per process, so that every window the process makes is
-    // alike: Tk's scaling, once set, is what the screen reports from then on.
+// The density the window is drawn at, fitted to the screen before any
+// widget or font is made. It is read once per process, so that every
+// window the process makes is alike: Tk's scaling, once set, is what the
+// screen reports from then on.
+density::Scale Calculator::fit_density() {
+    Tcl_Interp* interp = this->interp();
     static const density::Reading reading =
         density::read(Tk_MainWindow(interp), layout.width, layout.height);
     const density::Scale px(reading.dpi);
@@ -475,67 +501,62 @@ Calculator::Calculator() {
     // and where nothing may change. The fonts are drawn at Tk's scaling,
     // whatever density the platform's font renderer has of its own.
     if (px.scaled() || !reading.from_screen) {
-        build({"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
+        build(interp, {"tk", "scaling", TclRef(Tcl_NewDoubleObj(reading.dpi / 72.0))});
     }
-    build({"tk", "scaling"});
+    build(interp, {"tk", "scaling"});
     double points = 0;
     if (Tcl_GetDoubleFromObj(interp, Tcl_GetObjResult(interp), &points) != TCL_OK) {
         throw start_failure(interp, false);
     }
     density::draw_fonts_at(Tk_MainWindow(interp), 72 * points);
-    // The toolkit's defaults in pixels that show are scaled like the rest;
-    // one in other units follows Tk's scaling by itself.
-    const auto scale_defaults = [&](const Word& widget,
-                                    std::span<const std::string_view> options) {
-        if (!px.scaled()) return;
-        for (std::string_view option : options) {
-            build({widget, "cget", option});
-            int pixels = 0;
-            if (Tcl_GetIntFromObj(nullptr, Tcl_GetObjResult(interp), &pixels) == TCL_OK) {
-                build({widget, "configure", option, px(pixels)});
-            }
-        }
-    };
+    return px;
+}
 
+// The window: of fixed size, with its icon for the window manager where
+// the program gives it one (window_icons.h), and marked as this process's.
+void Calculator::build_window(density::Scale px) {
+    Tcl_Interp* interp = this->interp();
     const std::string size =
         std::to_string(px(layout.width)) + "x" + std::to_string(px(layout.height));
-    build({"wm", "title", ".", "Calculator"});
-    build({"wm", "geometry", ".", size});
-    build({"wm", "resizable", ".", 0, 0});
-    build({".", "configure", "-bg", palette.window});
+    build(interp, {"wm", "title", ".", "Calculator"});
+    build(interp, {"wm", "geometry", ".", size});
+    build(interp, {"wm", "resizable", ".", 0, 0});
+    build(interp, {".", "configure", "-bg", palette.window});
     // Tk keeps a copy of the icon images' pixels, so the images go at once.
     std::vector<Word> icon{"wm", "iconphoto", "."};
     std::vector<Word> images{"image", "delete"};
     for (const std::span<const unsigned char> png : window_icons()) {
-        build({"image", "create", "photo", "-format", "png", "-data",
-               TclRef(Tcl_NewByteArrayObj(png.data(), static_cast<int>(png.size())))});
+        build(interp, {"image", "create", "photo", "-format", "png", "-data",
+                       TclRef(Tcl_NewByteArrayObj(png.data(), static_cast<int>(png.size())))});
         icon.emplace_back(TclRef(Tcl_GetObjResult(interp)));
         images.push_back(icon.back());
     }
     if (!window_icons().empty()) {
-        build_words(icon);
-        build_words(images);
+        build(interp, icon);
+        build(interp, images);
     }
     // Which process and machine the window is of, for the desktop.
     window_owner::mark(interp);
+}
 
-    // 3. The entry starts empty, before any widget shows it.
+// The display, its text against the right edge, showing the entry, which
+// starts empty.
+void Calculator::build_display(density::Scale px) {
+    Tcl_Interp* interp = this->interp();
     value.clear();
-
-    // 4. The display, its text against the right edge.
     display = TclRef(Tcl_NewStringObj(".display", -1));
-    build({"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display, "-fg", palette.text,
-           "-font", display_font(display_points), "-padx", px(layout.text_padx),
-           "-pady", px(layout.text_pady)});
-    scale_defaults(display, display_defaults);
-    build({"pack", display, "-fill", "x", "-padx", px(layout.margin),
-           "-pady", list({px(layout.margin), px(layout.display_gap)})});
+    build(interp, {"label", display, "-text", "0", "-anchor", "e", "-bg", palette.display,
+                   "-fg", palette.text, "-font", display_font(display_points),
+                   "-padx", px(layout.text_padx), "-pady", px(layout.text_pady)});
+    scale_defaults(interp, px, display, display_defaults);
+    build(interp, {"pack", display, "-fill", "x", "-padx", px(layout.margin),
+                   "-pady", list({px(layout.margin), px(layout.display_gap)})});
     // A text too wide for the display is drawn smaller or cut by a label
     // laid over it, one with every option of the display but the text and
     // its size, so that what shows of the text sits where the display would
     // draw it.
     cut_ = TclRef(Tcl_NewStringObj(".display.cut", -1));
-    build({"label", cut_});
+    build(interp, {"label", cut_});
     if (copy_look(interp, display, cut_) != TCL_OK) throw start_failure(interp, false);
     // A new size of the display is a new room for its text.
     Tk_CreateEventHandler(
@@ -547,71 +568,81 @@ Calculator::Calculator() {
             }
         },
         this);
+}
 
-    // 5. The keypad, taking the rest of the window.
+// The keypad, taking the rest of the window: the keys in grid order, each
+// calling its action on this Calculator, with equal shares of the keypad
+// for every row and column.
+void Calculator::build_keypad(density::Scale px) {
+    Tcl_Interp* interp = this->interp();
     const Word keypad = ".keypad";
-    build({"frame", keypad, "-bg", palette.window});
-    build({"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(layout.margin),
-           "-pady", list({0, px(layout.margin)})});
-
-    // 6. The keys, each calling its action on this Calculator.
+    build(interp, {"frame", keypad, "-bg", palette.window});
+    build(interp, {"pack", keypad, "-fill", "both", "-expand", 1, "-padx", px(layout.margin),
+                   "-pady", list({0, px(layout.margin)})});
     for (const Command& command : commands) {
         Tcl_CreateObjCommand(interp, command.name, command.procedure, this, nullptr);
     }
     int cell = 0;  // the grid cell of the next key, counted along the rows
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Key& key = keys[i];
-        const KeyColours& colours = palette.key(key.group);
-        const Word button = key_path(i);
-        build({"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
-               "-fg", palette.text, "-activeforeground", palette.text,
-               "-highlightcolor", palette.focus,
-               "-font", list({font_family, 15, "bold"}),
-               "-bg", colours.background, "-activebackground", colours.under_pointer});
-        scale_defaults(button, key_defaults);
-        // The ring that shows the keyboard focus, from the ring and the
-        // paddings that every key is given alike.
-        if (i == 0) {
-            focus_ring_ = focus_ring::settings({pixels(interp, button, "-highlightthickness"),
-                                                pixels(interp, button, "-padx"),
-                                                pixels(interp, button, "-pady")},
-                                               px(layout.focus_band));
-        }
-        if (configure(interp, button, focus_ring_.made) != TCL_OK) throw start_failure(interp, false);
-        // The key changes its ring as Tk marks it focused or not for its own
-        // drawing of the ring: not when the focus moves inside it.
-        Tk_CreateEventHandler(
-            Tk_NameToWindow(interp, Tcl_GetString(button.get()), Tk_MainWindow(interp)),
-            FocusChangeMask,
-            [](ClientData calculator, XEvent* event) {
-                const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
-                if (!key || event->xfocus.detail == NotifyInferior) return;
-                const auto* self = static_cast<Calculator*>(calculator);
-                configure(self->interp(), Tk_PathName(key),
-                          event->type == FocusIn ? self->focus_ring_.focused
-                                                 : self->focus_ring_.unfocused);
-            },
-            this);
-        build({"grid", button, "-row", cell / columns, "-column", cell % columns,
-               "-columnspan", key.span, "-sticky", "nsew", "-padx", px(layout.key_gap),
-               "-pady", px(layout.key_gap)});
-        cell += key.span;
+        build_key(i, cell, px);
+        cell += keys[i].span;
     }
-
-    // 7. Equal shares of the keypad for every row and column.
     for (int row = 0; row < rows; ++row) {
-        build({"grid", "rowconfigure", keypad, row, "-weight", 1});
+        build(interp, {"grid", "rowconfigure", keypad, row, "-weight", 1});
     }
     for (int column = 0; column < columns; ++column) {
-        build({"grid", "columnconfigure", keypad, column, "-weight", 1});
+        build(interp, {"grid", "columnconfigure", keypad, column, "-weight", 1});
     }
+}
 
-    // 8. What a screen reader is told of the window.
+// The i-th key's button, in the grid cell `cell` (counted along the rows),
+// with the ring that shows the keyboard focus.
+void Calculator::build_key(std::size_t i, int cell, density::Scale px) {
+    Tcl_Interp* interp = this->interp();
+    const Key& key = keys[i];
+    const KeyColours& colours = palette.key(key.group);
+    const Word button = key_path(i);
+    build(interp, {"button", button, "-text", key.label, "-command", key_command(key), "-bd", 0,
+                   "-fg", palette.text, "-activeforeground", palette.text,
+                   "-highlightcolor", palette.focus, "-font", list({font_family, 15, "bold"}),
+                   "-bg", colours.background, "-activebackground", colours.under_pointer});
+    scale_defaults(interp, px, button, key_defaults);
+    // The ring, from the ring and the paddings that every key is given
+    // alike.
+    if (i == 0) {
+        focus_ring_ = focus_ring::settings({pixels(interp, button, "-highlightthickness"),
+                                            pixels(interp, button, "-padx"),
+                                            pixels(interp, button, "-pady")},
+                                           px(layout.focus_band));
+    }
+    if (configure(interp, button, focus_ring_.made) != TCL_OK) throw start_failure(interp, false);
+    // The key changes its ring as Tk marks it focused or not for its own
+    // drawing of the ring: not when the focus moves inside it.
+    Tk_CreateEventHandler(
+        Tk_NameToWindow(interp, Tcl_GetString(button.get()), Tk_MainWindow(interp)),
+        FocusChangeMask,
+        [](ClientData calculator, XEvent* event) {
+            const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
+            if (!key || event->xfocus.detail == NotifyInferior) return;
+            const auto* self = static_cast<Calculator*>(calculator);
+            configure(self->interp(), Tk_PathName(key),
+                      event->type == FocusIn ? self->focus_ring_.focused
+                                             : self->focus_ring_.unfocused);
+        },
+        this);
+    build(interp, {"grid", button, "-row", cell / columns, "-column", cell % columns,
+                   "-columnspan", key.span, "-sticky", "nsew", "-padx", px(layout.key_gap),
+                   "-pady", px(layout.key_gap)});
+}
+
+// What a screen reader is told of the window: the display, and each key by
+// the name a user says for it.
+void Calculator::describe_for_readers() {
     std::vector<accessibility::Key> described;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         described.push_back({key_path(i), keys[i].spoken});
     }
-    accessibility_ = accessibility::start(interp, Tcl_GetString(display.get()), described);
+    accessibility_ = accessibility::start(interp(), Tcl_GetString(display.get()), described);
 }
 
 void Calculator::mainloop() {
@@ -645,29 +676,34 @@ void Calculator::fit() {
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp));
     if (!window) return;
 
-    // The room: the display's width less its borders and paddings.
+    // 1. The room: the display's width less its borders and paddings.
     run(interp, {display, "cget", "-padx"});
     int padx = 0;
     Tk_GetPixelsFromObj(nullptr, window, Tcl_GetObjResult(interp), &padx);
     const int room = Tk_Width(window) - Tk_InternalBorderLeft(window) -
                      Tk_InternalBorderRight(window) - 2 * padx;
 
+    // 2. The text, as the display holds it.
     run(interp, {display, "cget", "-text"});
     const TclRef shown(Tcl_GetObjResult(interp));
     int length = 0;
     const char* bytes = Tcl_GetStringFromObj(shown.get(), &length);
     const std::string_view text(bytes, static_cast<std::size_t>(length));
 
-    // The advances at each size asked for, their fonts held while the text
-    // is fitted.
+    // 3. The advances at each size asked for, their fonts held while the
+    // text is fitted.
     std::map<int, Advances> sizes;
     const display_fit::Measure measure = [&](std::string_view character, int points) {
         return sizes.try_emplace(points, interp, window, points, advances_[points])
             .first->second(character);
     };
+    // 4. The floor size, below which no text is drawn, found once for the
+    // room.
     if (!floor_ || floor_->room != room) {
         floor_ = Floor{room, display_fit::floor_points(room, display_points, measure)};
     }
+    // 5. A text that fits is the display's own; any other is drawn by the
+    // label laid over it.
     const display_fit::Fit fit =
         display_fit::fit(text, room, display_points, floor_->points, measure);
     if (fit.how == display_fit::Drawn::whole) {

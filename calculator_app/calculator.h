@@ -3,6 +3,7 @@
 // to the evaluator; everything the window shows follows from the key clicks.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,10 @@
 #include "calculator_app/focus_ring.h"
 #include "calculator_app/accessibility/speech.h"
 #include "calculator_app/tcl_words.h"
+
+namespace density {
+class Scale;
+}
 
 // The program cannot start: no display, or the Tcl or Tk library scripts are
 // missing or damaged. what() is one line, fit to show the user: what
@@ -67,6 +72,16 @@ public:
     TclRef display;
 
 private:
+    // The steps of the window's construction, in their order: each builds
+    // on the ones before it.
+    void start_toolkit();
+    density::Scale fit_density();
+    void build_window(density::Scale px);
+    void build_display(density::Scale px);
+    void build_keypad(density::Scale px);
+    void build_key(std::size_t i, int cell, density::Scale px);
+    void describe_for_readers();
+
     // The entry as a key finds it, kept for what is said after the key.
     struct Found {
         std::string text;
