@@ -479,7 +479,7 @@ void Calculator::start_toolkit() {
     Tcl_CreateObjCommand(
         interp, "background_error",
         [](ClientData calculator, Tcl_Interp*, int, Tcl_Obj* const[]) {
-            static_cast<Calculator*>(calculator)->fail();
+            guarded(calculator, [](Calculator& self) { self.fail(); });
             return TCL_OK;
         },
         this, nullptr);
@@ -563,9 +563,9 @@ void Calculator::build_display(density::Scale px) {
         Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
         StructureNotifyMask,
         [](ClientData calculator, XEvent* event) {
-            if (event->type == ConfigureNotify) {
-                guarded(calculator, [](Calculator& self) { self.fit(); });
-            }
+            guarded(calculator, [event](Calculator& self) {
+                if (event->type == ConfigureNotify) self.fit();
+            });
         },
         this);
 }
@@ -617,17 +617,21 @@ void Calculator::build_key(std::size_t i, int cell, density::Scale px) {
     }
     if (configure(interp, button, focus_ring_.made) != TCL_OK) throw start_failure(interp, false);
     // The key changes its ring as Tk marks it focused or not for its own
-    // drawing of the ring: not when the focus moves inside it.
+    // drawing of the ring: not when the focus moves inside it. A ring that
+    // cannot be changed (no memory left to say how) stays as it was until
+    // the key's next change of focus.
     Tk_CreateEventHandler(
         Tk_NameToWindow(interp, Tcl_GetString(button.get()), Tk_MainWindow(interp)),
         FocusChangeMask,
         [](ClientData calculator, XEvent* event) {
-            const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
-            if (!key || event->xfocus.detail == NotifyInferior) return;
-            const auto* self = static_cast<Calculator*>(calculator);
-            configure(self->interp(), Tk_PathName(key),
-                      event->type == FocusIn ? self->focus_ring_.focused
-                                             : self->focus_ring_.unfocused);
+            c_boundary::run([calculator, event] {
+                const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
+                if (!key || event->xfocus.detail == NotifyInferior) return;
+                const auto* self = static_cast<Calculator*>(calculator);
+                configure(self->interp(), Tk_PathName(key),
+                          event->type == FocusIn ? self->focus_ring_.focused
+                                                 : self->focus_ring_.unfocused);
+            });
         },
         this);
     build(interp, {"grid", button, "-row", cell / columns, "-column", cell % columns,

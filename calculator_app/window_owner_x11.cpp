@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "calculator_app/c_boundary.h"
 #include "calculator_app/tcl_words.h"
 
 namespace window_owner {
@@ -23,18 +24,23 @@ namespace {
 // window inside it: the process id goes on the wrapper then (and again, the
 // same, at every later map). Window managers follow the property's changes,
 // as they follow a title's.
-void on_structure(ClientData, XEvent* event) {
-    if (event->type != MapNotify) return;
-    Display* display = event->xmap.display;
+void mark_wrapper(const XMapEvent& map) {
     ::Window root = 0, wrapper = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, event->xmap.window, &root, &wrapper, &children, &count)) return;
+    if (!XQueryTree(map.display, map.window, &root, &wrapper, &children, &count)) return;
     if (children) XFree(children);
     if (wrapper == root) return;
     // Format 32 items travel as longs through Xlib.
     const long pid = getpid();
-    XChangeProperty(display, wrapper, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+    XChangeProperty(map.display, wrapper, XInternAtom(map.display, "_NET_WM_PID", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid),
+                    1);
+}
+
+void on_structure(ClientData, XEvent* event) {
+    c_boundary::run([event] {
+        if (event->type == MapNotify) mark_wrapper(event->xmap);
+    });
 }
 
 }  // namespace

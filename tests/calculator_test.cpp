@@ -493,6 +493,99 @@ TEST_F(CalculatorWindow, FocusRingIsThickAndStandsOutWhereverTheFocusGoes) {
     }
 }
 
+// The program's memory made to run out while the toolkit hands the window
+// one event: the first allocation after the event of `type` reaches the X
+// window `window` fails, once. The toolkit hands every event to this before
+// the window's own handlers.
+class OutOfMemoryAtEvent {
+public:
+    OutOfMemoryAtEvent(::Window window, int type) : window_(window), type_(type) {
+        Tk_CreateGenericHandler(arrived, this);
+    }
+    OutOfMemoryAtEvent(const OutOfMemoryAtEvent&) = delete;
+    OutOfMemoryAtEvent& operator=(const OutOfMemoryAtEvent&) = delete;
+    ~OutOfMemoryAtEvent() { Tk_DeleteGenericHandler(arrived, this); }
+
+    bool reached = false;
+
+private:
+    static int arrived(ClientData data, XEvent* event) {
+        auto* self = static_cast<OutOfMemoryAtEvent*>(data);
+        if (!self->reached && event->type == self->type_ && event->xany.window == self->window_) {
+            self->reached = true;
+            failing_allocations = 1;
+        }
+        return 0;
+    }
+
+    ::Window window_;
+    int type_;
+};
+
+// A key that runs out of memory as it gains or loses the keyboard focus
+// keeps the ring it had, and the entry stays as it was; the window goes on:
+// Tab moves the focus and its ring to the next key, and the space bar
+// presses that key. Steps: Tab from `from` onto the next key, with the
+// memory running out at `key`'s event of `type`; then Tab onto "9", and
+// the space bar.
+TEST_F(CalculatorWindow, AFocusChangeThatRunsOutOfMemoryLeavesTheRingAndTheWindowGoesOn) {
+    struct Case {
+        std::string_view change;
+        std::string_view from;
+        std::string_view key;
+        int type;
+    };
+    const Case cases[] = {
+        {"gaining the focus", "7", "8", FocusIn},
+        {"losing the focus", "7", "7", FocusOut},
+    };
+    // What a key's ring is made of, on X: its thickness and the paddings
+    // that make room for it, in pixels.
+    const auto ring = [&](const std::string& path) {
+        std::string sizes;
+        for (std::string_view option : {"-highlightthickness", "-padx", "-pady"}) {
+            sizes += tk({"winfo", "pixels", ".", tk({path, "cget", option})}) + " ";
+        }
+        return sizes;
+    };
+    tk({"update"});
+    pointer_away();
+    const std::string unfocused = ring(key("9"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        calculator.clear();
+        calculator.add('1');
+        tk({"focus", "-force", key(c.from)});
+        settle();
+        const std::string focused = ring(key(c.from));
+        ASSERT_NE(focused, unfocused);
+        const std::string was = ring(key(c.key));
+        {
+            OutOfMemoryAtEvent failure(x_window(key(c.key)), c.type);
+            strike(XK_Tab, false);
+            EXPECT_TRUE(failure.reached) << "no such event";
+        }
+        EXPECT_EQ(failing_allocations, 0);
+        failing_allocations = 0;
+        EXPECT_EQ(ring(key(c.key)), was);
+        EXPECT_EQ(tk({"focus"}), key("8"));
+        EXPECT_EQ(shown(), "1");
+
+        strike(XK_Tab, false);
+        ASSERT_EQ(tk({"focus"}), key("9"));
+        EXPECT_EQ(ring(key("9")), focused);
+        EXPECT_EQ(ring(key("8")), unfocused);
+        strike(XK_space, false);
+        // Tk shows the key pressed for a moment before it fires.
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (shown() != "19" && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            tk({"update"});
+        }
+        EXPECT_EQ(shown(), "19");
+    }
+}
+
 // The size of the display's text in points, at which it draws every text
 // that fits.
 constexpr int display_points = 26;
