@@ -352,6 +352,12 @@ int pixels(Tcl_Interp* interp, const Word& widget, std::string_view option) {
     return pixels;
 }
 
+// The widget's window in Tk, found by its path name; null where there is
+// none.
+Tk_Window window_of(Tcl_Interp* interp, const Word& widget) {
+    return Tk_NameToWindow(interp, Tcl_GetString(widget.get()), Tk_MainWindow(interp));
+}
+
 // Gives the widget the settings. Returns Tcl's completion code.
 int configure(Tcl_Interp* interp, const Word& widget, std::span<const focus_ring::Setting> settings) {
     std::vector<Word> words{widget, "configure"};
@@ -560,8 +566,7 @@ void Calculator::build_display(density::Scale px) {
     if (copy_look(interp, display, cut_) != TCL_OK) throw start_failure(interp, false);
     // A new size of the display is a new room for its text.
     Tk_CreateEventHandler(
-        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp)),
-        StructureNotifyMask,
+        window_of(interp, display), StructureNotifyMask,
         [](ClientData calculator, XEvent* event) {
             guarded(calculator, [event](Calculator& self) {
                 if (event->type == ConfigureNotify) self.fit();
@@ -621,8 +626,7 @@ void Calculator::build_key(std::size_t i, int cell, density::Scale px) {
     // cannot be changed (no memory left to say how) stays as it was until
     // the key's next change of focus.
     Tk_CreateEventHandler(
-        Tk_NameToWindow(interp, Tcl_GetString(button.get()), Tk_MainWindow(interp)),
-        FocusChangeMask,
+        window_of(interp, button), FocusChangeMask,
         [](ClientData calculator, XEvent* event) {
             c_boundary::run([calculator, event] {
                 const Tk_Window key = Tk_IdToWindow(event->xany.display, event->xany.window);
@@ -676,8 +680,7 @@ void Calculator::tell(speech::Effect effect, char character, const Found& before
 
 void Calculator::fit() {
     Tcl_Interp* interp = this->interp();
-    const Tk_Window window =
-        Tk_NameToWindow(interp, Tcl_GetString(display.get()), Tk_MainWindow(interp));
+    const Tk_Window window = window_of(interp, display);
     if (!window) return;
 
     // 1. The room: the display's width less its borders and paddings.
