@@ -8,13 +8,13 @@
 # Phases nest: a line includes those indented under it.
 #
 # Usage: bench/startup_profile.sh PROGRAM [RUNS]
-# Needs perf (Debian package linux-perf) and, without DISPLAY, xvfb-run.
+# Needs perf (Debian package linux-perf) and, without DISPLAY, Xvfb (xvfb).
 set -euo pipefail
 
 program=${1:?usage: startup_profile.sh PROGRAM [RUNS]}
 runs=${2:-10}
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96 -nolisten tcp" "$0" "$@"
+    exec "$(dirname "$0")/../scripts/x_server.sh" --screen 1280x1024x24 -- "$0" "$@"
 fi
 command -v perf >/dev/null || { echo "startup_profile.sh: needs perf (linux-perf)" >&2; exit 69; }
 

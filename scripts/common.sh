@@ -34,3 +34,17 @@ build() {
     cmake -S "$root" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# within SECONDS WHAT COMMAND...: runs COMMAND, which might otherwise wait
+# for ever (under Wine, a dialog that no one answers), for at most SECONDS;
+# if they run out, says that it waited that long for WHAT. COMMAND's
+# status, or timeout's (124, or 137 once killed).
+within() {
+    local seconds=$1 what=$2 status=0
+    shift 2
+    timeout --kill-after=10 "$seconds" "$@" || status=$?
+    if ((status == 124 || status == 137)); then
+        echo "Waited $seconds seconds for $what: stopped" >&2
+    fi
+    return "$status"
+}

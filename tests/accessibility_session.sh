@@ -8,7 +8,10 @@
 set -eu
 case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 
-. "$(dirname "$0")/x_server.sh"
+. "$(dirname "$0")/../scripts/x_server.sh"
+folder=$(mktemp -d)
+trap 'x_server_stop; rm -rf "$folder"' EXIT
+x_server_start
 # Switching accessibility on or off through the bus launcher writes the
 # desktop's setting through dconf: into a configuration of the session's
 # own, never the user's.

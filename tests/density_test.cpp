@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +28,9 @@ using namespace std::chrono_literals;
 
 // Generous: the waits poll and end as soon as the state is reached.
 constexpr auto patience = 30s;
+// Longer than the X server script's own deadline, so that the script is the
+// one to say what it waited for.
+constexpr auto server_patience = 90s;
 
 // The lines of window_measures: each measure's name and figures.
 using Measures = std::map<std::string, std::vector<double>>;
@@ -67,26 +69,30 @@ protected:
     // millimetres at 96 and at 192 dots per inch, so that its density is
     // exact, and hold the window at 288.
     std::optional<std::string> measure(int dpi, std::string_view xft_dpi) {
-        const pid_t server = processes.start(
-            "/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "2560x1920x24", "-dpi",
-                              std::to_string(dpi), "-nolisten", "tcp", "-noreset"});
+        const pid_t server =
+            processes.start(X_SERVER, {"--screen", "2560x1920x24", "--dpi", std::to_string(dpi)});
         if (server <= 0) return std::nullopt;
         const auto stop = [&] {
             kill(server, SIGTERM);
-            processes.exit_status(server, patience);
+            EXPECT_EQ(processes.exit_status(server, patience), 128 + SIGTERM)
+                << "the X server's script did not end when told to";
         };
-        // Xvfb writes the display's number once it accepts connections.
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + patience;
-        while ((number = processes.read("stdout")).find('\n') == std::string::npos &&
+        // The script prints the display once its server accepts connections,
+        // or ends and says why, within a deadline of its own that this one
+        // only backs up.
+        std::string display;
+        std::optional<int> ended;
+        const auto deadline = std::chrono::steady_clock::now() + server_patience;
+        while ((display = processes.read("stdout")).find('\n') == std::string::npos &&
+               !(ended = processes.exit_status(server, 10ms)) &&
                std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
         }
-        const std::string display = ":" + number.substr(0, number.find('\n'));
-        std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(display.c_str()), XCloseDisplay);
+        display = display.substr(0, display.find('\n'));
+        std::unique_ptr<Display, int (*)(Display*)> x(
+            display.empty() ? nullptr : XOpenDisplay(display.c_str()), XCloseDisplay);
         if (!x) {
-            ADD_FAILURE() << "no X server at " << display << ": " << processes.read("stderr");
-            stop();
+            ADD_FAILURE() << "no X server at \"" << display << "\": " << processes.read("stderr");
+            if (!ended) stop();
             return std::nullopt;
         }
         if (!xft_dpi.empty()) {

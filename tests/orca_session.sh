@@ -14,7 +14,10 @@ case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 
 # As the other sessions: a private X server. It runs outside the
 # namespace below, so that it ends (and frees its display) here.
-. "$(dirname "$0")/x_server.sh"
+. "$(dirname "$0")/../scripts/x_server.sh"
+folder=$(mktemp -d)
+trap 'x_server_stop; rm -rf "$folder"' EXIT
+x_server_start
 
 home=$folder/home
 mkdir -m 700 "$home" "$home/runtime"
