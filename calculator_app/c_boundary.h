@@ -3,8 +3,8 @@
 // ATK's method tables, window procedures and COM methods. Nothing may be
 // thrown back through their frames (undefined behaviour, and the end of the
 // program on 64-bit Windows), so every such callback runs its body through
-// `from_c`, and no other `try` stands at those edges. Header-only: the ATK
-// module, built apart from the program, uses it too.
+// `value` or `run`, and no other `try` stands at those edges. Header-only:
+// the ATK module, built apart from the program, uses it too.
 #pragma once
 
 #include <type_traits>
