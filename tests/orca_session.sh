@@ -1,7 +1,8 @@
 #!/bin/sh
 # orca_session.sh PROGRAM [ARGUMENTS...]: runs the screen reader's test in a
 # desktop of its own: a fresh X server and a private D-Bus session, with a
-# home of its own for the reader's and the speech server's settings.
+# home of its own for the reader's and the speech server's settings. The
+# test checks that it runs here, and refuses to run anywhere else.
 # The reader refuses to start while another of the same user runs anywhere
 # on the machine, and would take that one's place if told to replace it. Run
 # as root, the session therefore runs as a user of its own (nobody) in a
@@ -16,10 +17,7 @@ case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 # namespace below, so that it ends (and frees its display) here.
 . "$(dirname "$0")/x_server.sh"
 
-home=$folder/home
-mkdir -m 700 "$home" "$home/runtime"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+. "$(dirname "$0")/own_session.sh"
 status=0
 if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$folder"

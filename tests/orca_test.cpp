@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/own_session.h"
 #include "tests/processes.h"
 #include "tests/spoken_keys.h"
 
@@ -34,6 +35,10 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// They start a screen reader and write its speech server's settings: only
+// in a session made for them.
+[[maybe_unused]] const auto* const session = own_session::require("tests/orca_session.sh");
 
 using namespace std::chrono_literals;
 
