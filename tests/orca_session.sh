@@ -38,7 +38,7 @@ if [ "$(id -u)" -eq 0 ]; then
     mkdir "$files"
     test=$(copy "$1")
     shift
-    CALCULATOR_PROGRAM=$(copy "$program")
+    calculator=$(copy "$program")
     copy "$module" >/dev/null
     # A sanitizer build's suppressions are read by the programs it built.
     suppressions() {
@@ -62,7 +62,7 @@ if [ "$(id -u)" -eq 0 ]; then
     # so that the mount never reaches the machine's; the root's propagation
     # is left as it is, which a chroot cannot change. The user holds no
     # capability, inheritable ones included.
-    CALCULATOR_PROGRAM=$CALCULATOR_PROGRAM unshare --pid --fork --kill-child --mount-proc \
+    CALCULATOR_PROGRAM=$calculator unshare --pid --fork --kill-child --mount-proc \
         --propagation unchanged setpriv --reuid nobody --regid nogroup --clear-groups \
         --inh-caps -all dbus-run-session -- "$test" "$@" || status=$?
 else
