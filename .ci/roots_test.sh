@@ -80,13 +80,20 @@ say() { echo "$3" >"$control/$1.go-$2"; }
 
 in_state() { [ "$(cat "$control/$1.state" 2>/dev/null)" = "$2" ]; }
 
-# waits_on NAME: a run waits for the lock on the root NAME (the kernel's
-# list of locks shows a waiter on its file).
-waits_on() {
-    local inode
-    inode=$(stat -c %i "$cache/$1.lock" 2>/dev/null) || return 1
-    awk -v inode="$inode" '$2 == "->" && $7 ~ (":" inode "$") { found = 1 } END { exit !found }' \
-        /proc/locks
+# waits ID: the run ID waits for a lock that another holds, as for a root's:
+# one of its children, flock for a shared lock, runs on. (The kernel's list
+# of locks cannot tell: in a process namespace it leaves out a lock whose
+# taker has ended, as flock has once it took it.)
+waits() {
+    local stat pid ppid
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid _ _ ppid _ 2>/dev/null <"$stat" || continue
+        [ "$ppid" = "${pids[$1]}" ] || continue
+        case " $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline") " in
+            *" flock "*" -s "*) return 0 ;;
+        esac
+    done
+    return 1
 }
 
 # ended ID STATUS: the run ended with STATUS.
@@ -118,7 +125,7 @@ new_case "two runs at once need the same root: one makes it, the other waits and
 start a w1
 until_true "the first run to make the root" in_state a making
 start b w1
-until_true "the second run to wait for the root's lock" waits_on w1
+until_true "the second run to wait for the root's lock" waits b
 say a making on
 until_true "both runs to hold the root" eval 'in_state a holding && in_state b holding'
 say a using on
@@ -133,7 +140,7 @@ new_case "the run making a root fails: the run waiting for it makes it itself"
 start a w1
 until_true "the first run to make the root" in_state a making
 start b w1
-until_true "the second run to wait for the root's lock" waits_on w1
+until_true "the second run to wait for the root's lock" waits b
 say a making fail
 until_true "the second run to make the root" in_state b making
 say b making on
