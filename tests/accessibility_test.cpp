@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "evaluator/evaluator.h"
+#include "tests/own_session.h"
 #include "tests/processes.h"
 #include "tests/spoken_keys.h"
 #include "tests/tk_support.h"
@@ -42,6 +43,10 @@
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
+
+// They switch the session's accessibility and end its bus: only in a
+// session made for them.
+[[maybe_unused]] const auto* const session = own_session::require("tests/accessibility_session.sh");
 
 using namespace std::chrono_literals;
 using tk_support::words_of;

@@ -1,7 +1,10 @@
 #!/bin/sh
-# orca_session.sh PROGRAM [ARGUMENTS...]: runs the screen reader's test in a
-# desktop of its own: a fresh X server and a private D-Bus session, with a
-# home of its own for the reader's and the speech server's settings.
+# orca_session.sh PROGRAM MODULE TEST [ARGUMENTS...]: runs the screen
+# reader's test TEST in a desktop of its own: a fresh X server and a private
+# D-Bus session, with a home of its own for the reader's and the speech
+# server's settings. PROGRAM is the calculator that the test starts, and
+# MODULE its accessibility module. The test checks that it runs here, and
+# refuses to run anywhere else.
 # The reader refuses to start while another of the same user runs anywhere
 # on the machine, and would take that one's place if told to replace it. Run
 # as root, the session therefore runs as a user of its own (nobody) in a
@@ -10,6 +13,8 @@
 # as that user, and a reader of theirs already running makes the test fail.
 # Listing the tests needs none of it.
 set -eu
+program=$1 module=$2
+shift 2
 case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
 
 # As the other sessions: a private X server. It runs outside the
@@ -19,25 +24,51 @@ folder=$(mktemp -d)
 trap 'x_server_stop; rm -rf "$folder"' EXIT
 x_server_start
 
-home=$folder/home
-mkdir -m 700 "$home" "$home/runtime"
-export HOME="$home" XDG_CONFIG_HOME="$home/config" \
-    XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
+. "$(dirname "$0")/own_session.sh"
 status=0
 if [ "$(id -u)" -eq 0 ]; then
+    # The user may read what any user may, and of the build tree, which may
+    # lie where only root may go (a clone in root's home), only copies of
+    # the files the session runs, in the session's folder. Each copy keeps
+    # its whole path under files/, so that the program finds its module
+    # where it looks, beside itself.
+    files=$folder/files
+    copy() {
+        path=$(realpath "$1")
+        cp --parents "$path" "$files"
+        echo "$files$path"
+    }
+    mkdir "$files"
+    test=$(copy "$1")
+    shift
+    calculator=$(copy "$program")
+    copy "$module" >/dev/null
+    # A sanitizer build's suppressions are read by the programs it built.
+    suppressions() {
+        case $1 in
+            *suppressions=*)
+                path=${1#*suppressions=}
+                path=${path%%:*}
+                echo "$1" | sed "s|suppressions=[^:]*|suppressions=$(copy "$path")|"
+                ;;
+            *) echo "$1" ;;
+        esac
+    }
+    [ -z "${ASAN_OPTIONS:-}" ] || ASAN_OPTIONS=$(suppressions "$ASAN_OPTIONS")
+    [ -z "${LSAN_OPTIONS:-}" ] || LSAN_OPTIONS=$(suppressions "$LSAN_OPTIONS")
+    [ -z "${UBSAN_OPTIONS:-}" ] || UBSAN_OPTIONS=$(suppressions "$UBSAN_OPTIONS")
+    chmod -R a+rX "$files"
     chmod 755 "$folder"
     chown -R nobody:nogroup "$home"
+    cd "$folder"
     # The namespace's own /proc is mounted over a /proc made private first,
     # so that the mount never reaches the machine's; the root's propagation
-    # is left as it is, which a chroot cannot change.
-    # The user keeps the right to search and read folders, and only that,
-    # as the build tree may lie where only root may go (a clone in root's
-    # home); what it writes goes to its own home here.
-    unshare --pid --fork --kill-child --mount-proc --propagation unchanged \
-        setpriv --reuid nobody --regid nogroup --clear-groups \
-        --inh-caps +dac_read_search --ambient-caps +dac_read_search dbus-run-session -- "$@" ||
-        status=$?
+    # is left as it is, which a chroot cannot change. The user holds no
+    # capability, inheritable ones included.
+    CALCULATOR_PROGRAM=$calculator unshare --pid --fork --kill-child --mount-proc \
+        --propagation unchanged setpriv --reuid nobody --regid nogroup --clear-groups \
+        --inh-caps -all dbus-run-session -- "$test" "$@" || status=$?
 else
-    dbus-run-session -- "$@" || status=$?
+    CALCULATOR_PROGRAM=$program dbus-run-session -- "$@" || status=$?
 fi
 exit "$status"

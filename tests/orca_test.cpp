@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/own_session.h"
 #include "tests/processes.h"
 #include "tests/spoken_keys.h"
 
@@ -34,6 +35,10 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// They start a screen reader and write its speech server's settings: only
+// in a session made for them.
+[[maybe_unused]] const auto* const session = own_session::require("tests/orca_session.sh");
 
 using namespace std::chrono_literals;
 
@@ -193,12 +198,19 @@ protected:
         if (x_) XCloseDisplay(x_);
     }
 
+    // The calculator: the copy that the session gives its user, who may
+    // not reach the build (orca_session.sh), or the one built.
+    static std::string program() {
+        const char* copy = std::getenv("CALCULATOR_PROGRAM");
+        return copy && *copy ? copy : CALCULATOR_PROGRAM;
+    }
+
     // Starts the calculator; says whether Orca named its window and then
     // read the display, where the window's focus is until a key has it
     // ("Calculator frame", "0 label" or "0").
     bool start_calculator() {
         const std::size_t mark = speech_.said();
-        if (processes_.start(CALCULATOR_PROGRAM, {}) <= 0) return false;
+        if (processes_.start(program(), {}) <= 0) return false;
         const std::size_t named =
             heard(mark, [](const std::string& s) { return s.starts_with("Calculator"); });
         return named && heard(named, [](const std::string& s) { return s.starts_with("0"); });
