@@ -9,9 +9,12 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -22,6 +25,36 @@
 #include "calculator_app/calculator.h"
 #include "tests/windows/msaa_support.h"
 #include "tests/tk_support.h"
+
+namespace {
+
+std::atomic<bool> memory_runs_out{false};
+
+// This program's C++ allocations fail while one of these lives: each throws
+// std::bad_alloc, as when memory runs out. The window's code is linked into
+// this program, so its allocations fail too; Tcl's, Tk's and the system's
+// are C, and go on working.
+class RunningOutOfMemory {
+public:
+    RunningOutOfMemory() { memory_runs_out = true; }
+    ~RunningOutOfMemory() { memory_runs_out = false; }
+    RunningOutOfMemory(const RunningOutOfMemory&) = delete;
+    RunningOutOfMemory& operator=(const RunningOutOfMemory&) = delete;
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (memory_runs_out) throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -150,6 +183,43 @@ TEST_F(Accessibility, KeySequencesReadBackWhole) {
         EXPECT_EQ(msaa_support::name(display.get()), sequence.read);
         EXPECT_EQ(msaa_support::value(display.get()), sequence.read);
     }
+}
+
+// Memory running out in the window procedure that answers readers: the
+// request it was answering is left to the window's own procedure, as if the
+// layer were not there, and the program goes on, answering the next.
+TEST_F(Accessibility, RunningOutOfMemoryInTheWindowProcedureLosesOnlyThatRequest) {
+    const HWND seven = reader.window(key("7"));
+
+    // A reader asks for the key's object: it gets the system's, which has
+    // no action.
+    Ref<IAccessible> asked;
+    {
+        const RunningOutOfMemory running_out;
+        asked = msaa_support::client_of(seven);
+    }
+    ASSERT_NE(asked.get(), nullptr);
+    EXPECT_EQ(msaa_support::action(asked.get()), "");
+
+    // A reader presses the key: the press is lost.
+    const Ref<IAccessible> object = msaa_support::client_of(seven);
+    ASSERT_EQ(msaa_support::action(object.get()), "Press");
+    HRESULT pressed = E_FAIL;
+    {
+        const RunningOutOfMemory running_out;
+        pressed = msaa_support::press(object.get());
+        // The key's own messages only: the press posted to it.
+        MSG message;
+        while (PeekMessageW(&message, seven, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    EXPECT_EQ(pressed, S_OK);
+    reader.settle();
+    EXPECT_EQ(shown(), "0");
+
+    ASSERT_EQ(msaa_support::press(object.get()), S_OK);
+    reader.settle();
+    EXPECT_EQ(shown(), "7");
+    EXPECT_EQ(msaa_support::name(reader.display().get()), "7");
 }
 
 // What a reader's hook on the program's process catches.

@@ -38,6 +38,9 @@ struct Shared {
     HWND focused = nullptr;            // the key with Tk's keyboard focus, if any
 };
 
+// Every method that does more than give a constant answer runs through the
+// one boundary (c_boundary.h): a call that cannot be answered fails with
+// E_OUTOFMEMORY, as any COM call may, and nothing is thrown into COM.
 class ElementObject final : public IAccessible, public IOleWindow {
 public:
     // `kind` is the display or a key; a key's name is `shared`'s names at
@@ -56,8 +59,8 @@ public:
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
 
     // IDispatch: readers call IAccessible itself, never by name.
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;

@@ -55,6 +55,19 @@ private:
     std::optional<HRESULT> started_;  // CoInitializeEx's answer, once called
 };
 
+// The interpreter kept while a command runs that may delete it (a key whose
+// command closes the window).
+class Preserved {
+public:
+    explicit Preserved(Tcl_Interp* interp) : interp_(interp) { Tcl_Preserve(interp_); }
+    ~Preserved() { Tcl_Release(interp_); }
+    Preserved(const Preserved&) = delete;
+    Preserved& operator=(const Preserved&) = delete;
+
+private:
+    Tcl_Interp* const interp_;
+};
+
 class Msaa final : public Layer, private WindowEvents {
 public:
     Msaa(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys)
@@ -137,10 +150,9 @@ private:
     // Runs the key's command as a click on it does, reporting a failure as
     // Tk reports one of a click's.
     void pressed(Window& key) override {
-        Tcl_Preserve(interp_);
+        const Preserved preserved(interp_);
         const int code = run(interp_, {key.path, "invoke"});
         if (code != TCL_OK) Tcl_BackgroundException(interp_, code);
-        Tcl_Release(interp_);
     }
 
     // The element's object, made on the first request; null when the
@@ -152,8 +164,10 @@ private:
                                              reinterpret_cast<void**>(&standard)))) {
             return nullptr;
         }
+        Held<IAccessible> held(standard);  // until the object takes it over
         element.object = new ElementObject(element.hwnd, element.kind, element.key, shared_,
                                            standard, hooks_->press_message());
+        held.release();
         return element.object;
     }
 

@@ -3,10 +3,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <tkPlatDecls.h>
 
+#include "calculator_app/c_boundary.h"
 #include "calculator_app/tcl_words.h"
 
 namespace accessibility::msaa {
@@ -41,20 +43,23 @@ WindowHooks::~WindowHooks() {
 // A window's first mapping follows its making, and Tk's keyboard focus
 // moves by these events.
 void WindowHooks::on_window_event(ClientData data, XEvent* event) {
-    Window& window = *static_cast<Window*>(data);
-    switch (event->type) {
-    case MapNotify:
-        if (!window.hwnd) window.hooks->attach(window);
-        break;
-    case FocusIn:
-    case FocusOut:
-        // As for the button's own highlight: focus moving within the
-        // window is not its own.
-        if (window.kind == Kind::key && window.hwnd && event->xfocus.detail != NotifyInferior) {
-            window.hooks->events_.focus_moved(window, event->type == FocusIn);
+    c_boundary::run([&] {
+        Window& window = *static_cast<Window*>(data);
+        switch (event->type) {
+        case MapNotify:
+            if (!window.hwnd) window.hooks->attach(window);
+            break;
+        case FocusIn:
+        case FocusOut:
+            // As for the button's own highlight: focus moving within the
+            // window is not its own.
+            if (window.kind == Kind::key && window.hwnd &&
+                event->xfocus.detail != NotifyInferior) {
+                window.hooks->events_.focus_moved(window, event->type == FocusIn);
+            }
+            break;
         }
-        break;
-    }
+    });
 }
 
 // Tk restores a button's original window procedure from the button's own
@@ -62,33 +67,42 @@ void WindowHooks::on_window_event(ClientData data, XEvent* event) {
 // every event runs before both, so the subclass is removed while it is
 // still the window's latest.
 int WindowHooks::on_any_event(ClientData data, XEvent* event) {
-    if (event->type != DestroyNotify) return 0;
-    WindowHooks& hooks = *static_cast<WindowHooks*>(data);
-    for (Window& window : hooks.windows_) {
-        if (window.tk && Tk_WindowId(window.tk) == event->xdestroywindow.window) {
-            hooks.detach(window);
-            window.tk = nullptr;  // Tk drops its handlers itself
+    c_boundary::run([&] {
+        if (event->type != DestroyNotify) return;
+        WindowHooks& hooks = *static_cast<WindowHooks*>(data);
+        for (Window& window : hooks.windows_) {
+            if (window.tk && Tk_WindowId(window.tk) == event->xdestroywindow.window) {
+                hooks.detach(window);
+                window.tk = nullptr;  // Tk drops its handlers itself
+            }
         }
-    }
-    return 0;
+    });
+    return 0;  // every event goes on to Tk's own handlers
 }
 
+// What the layer does not answer, or cannot (memory ran out), the window's
+// own procedure answers, as if the layer were not there.
 LRESULT CALLBACK WindowHooks::on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
                                          UINT_PTR, DWORD_PTR data) {
-    Window& window = *reinterpret_cast<Window*>(data);
-    WindowHooks& hooks = *window.hooks;
-    if (message == WM_GETOBJECT) {
-        // The object's identifier comes as a DWORD in a wider LPARAM.
-        const LONG id = static_cast<LONG>(static_cast<DWORD>(lparam));
-        Window& element = window.kind == Kind::within_display ? hooks.display() : window;
-        if (IAccessible* object = hooks.events_.asked(element, id)) {
-            return LresultFromObject(__uuidof(IAccessible), wparam, object);
-        }
-    } else if (message == hooks.press_ && window.kind == Kind::key) {
-        hooks.events_.pressed(window);
-        return 0;
-    }
-    return DefSubclassProc(hwnd, message, wparam, lparam);
+    const std::optional<LRESULT> answer =
+        c_boundary::value(std::optional<LRESULT>(), [&]() -> std::optional<LRESULT> {
+            Window& window = *reinterpret_cast<Window*>(data);
+            WindowHooks& hooks = *window.hooks;
+            if (message == WM_GETOBJECT) {
+                // The object's identifier comes as a DWORD in a wider LPARAM.
+                const LONG id = static_cast<LONG>(static_cast<DWORD>(lparam));
+                Window& element =
+                    window.kind == Kind::within_display ? hooks.display() : window;
+                if (IAccessible* object = hooks.events_.asked(element, id)) {
+                    return LresultFromObject(__uuidof(IAccessible), wparam, object);
+                }
+            } else if (message == hooks.press_ && window.kind == Kind::key) {
+                hooks.events_.pressed(window);
+                return 0;
+            }
+            return std::nullopt;
+        });
+    return answer ? *answer : DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 void WindowHooks::attach(Window& window) {

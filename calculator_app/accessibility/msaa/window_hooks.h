@@ -3,8 +3,8 @@
 // a subclass procedure on each window, which answers a reader's WM_GETOBJECT
 // with the layer's object and runs the presses that objects post. It also
 // keeps the windows in the order readers should meet them. Everything here
-// runs on Tk's thread, called from C (Tk, or the window's message
-// dispatch).
+// runs on Tk's thread, called from C (Tk, or the window's message dispatch),
+// each callback through the one boundary (c_boundary.h).
 #pragma once
 
 #include <windows.h>
