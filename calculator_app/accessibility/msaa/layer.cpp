@@ -26,6 +26,7 @@
 #include "calculator_app/accessibility/msaa/element_object.h"
 #include "calculator_app/accessibility/msaa/notifications.h"
 #include "calculator_app/accessibility/msaa/window_hooks.h"
+#include "calculator_app/c_boundary.h"
 #include "calculator_app/tcl_words.h"
 
 namespace accessibility::msaa {
@@ -70,8 +71,9 @@ private:
 
 class Msaa final : public Layer, private WindowEvents {
 public:
-    Msaa(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys)
-        : interp_(interp), shared_(std::make_shared<Shared>()) {
+    Msaa(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys,
+         ReaderArrived reader_arrived)
+        : interp_(interp), shared_(std::make_shared<Shared>()), reader_arrived_(reader_arrived) {
         std::vector<Window> windows;
         windows.push_back({std::string(display), Kind::display});
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -90,6 +92,7 @@ public:
     Msaa& operator=(const Msaa&) = delete;
 
     ~Msaa() override {
+        if (arrival_ == Arrival::posted) Tcl_CancelIdleCall(tell_reader_arrived, this);
         // Every window let go while the objects and the live region, which
         // it releases, still have COM.
         hooks_.reset();
@@ -112,7 +115,29 @@ public:
         }
     }
 
+    // Names that did not change raise nothing: a reader would read the key
+    // with the focus again for no change.
+    void keys_renamed(std::span<const Key> keys) override {
+        std::vector<HWND> renamed;
+        {
+            std::lock_guard lock(shared_->mutex);
+            for (const Window& window : hooks_->windows()) {
+                if (window.kind != Kind::key || window.key >= keys.size()) continue;
+                std::wstring name = wide(keys[window.key].spoken);
+                if (name == shared_->names[window.key]) continue;
+                shared_->names[window.key] = std::move(name);
+                if (window.hwnd) renamed.push_back(window.hwnd);
+            }
+        }
+        for (const HWND key : renamed) {
+            NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, key, OBJID_CLIENT, CHILDID_SELF);
+        }
+    }
+
 private:
+    // Whether the window has been told that a reader is there.
+    enum class Arrival { awaited, posted, told };
+
     void attached(Window& window) override {
         if (window.kind == Kind::display && com_.started()) live_.mark(window.hwnd);
     }
@@ -144,7 +169,9 @@ private:
 
     IAccessible* asked(Window& element, LONG id) override {
         start_com();
-        return id == OBJID_CLIENT ? object(element) : nullptr;
+        if (id != OBJID_CLIENT) return nullptr;
+        reader_came();
+        return object(element);
     }
 
     // Runs the key's command as a click on it does, reporting a failure as
@@ -177,8 +204,27 @@ private:
         if (com_.start()) live_.mark(hooks_->display().hwnd);
     }
 
+    // A reader asked for an element: the window is told once, after the
+    // request, from Tcl's idle time. Within the request a script could ask
+    // for objects again, re-entering it.
+    void reader_came() {
+        if (arrival_ != Arrival::awaited || !reader_arrived_.call) return;
+        arrival_ = Arrival::posted;
+        Tcl_DoWhenIdle(tell_reader_arrived, this);
+    }
+
+    static void tell_reader_arrived(ClientData data) {
+        c_boundary::run([data] {
+            Msaa& layer = *static_cast<Msaa*>(data);
+            layer.arrival_ = Arrival::told;
+            layer.reader_arrived_.call(layer.reader_arrived_.data);
+        });
+    }
+
     Tcl_Interp* const interp_;
     const std::shared_ptr<Shared> shared_;
+    const ReaderArrived reader_arrived_;
+    Arrival arrival_ = Arrival::awaited;
     // Destroyed in reverse: the hooks (and the objects they let go), the
     // live region, then COM.
     Apartment com_;
@@ -193,8 +239,8 @@ private:
 namespace accessibility {
 
 std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
-                             std::span<const Key> keys, ReaderArrived) {
-    return std::make_unique<msaa::Msaa>(interp, display, keys);
+                             std::span<const Key> keys, ReaderArrived reader_arrived) {
+    return std::make_unique<msaa::Msaa>(interp, display, keys, reader_arrived);
 }
 
 }  // namespace accessibility
