@@ -1,8 +1,8 @@
 // The accessibility layer on Windows, through Microsoft Active
 // Accessibility: it ties the windows' hooks (window_hooks.h), which answer a
 // reader's request with the elements' objects (element_object.h), to what
-// the window tells it, and passes each change of the display on to readers
-// (notifications.h).
+// the window tells it, and says each change of the display once by the
+// route announcement_route.h chooses (notifications.h).
 //
 // Threads: COM is started on the program's thread, as a single-threaded
 // apartment, the first time a client asks for an object or a UI Automation
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "calculator_app/accessibility/msaa/announcement_route.h"
 #include "calculator_app/accessibility/msaa/com_support.h"
 #include "calculator_app/accessibility/msaa/element_object.h"
 #include "calculator_app/accessibility/msaa/notifications.h"
@@ -107,12 +108,16 @@ public:
         if (!display) return;
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
-        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, display, OBJID_CLIENT, CHILDID_SELF);
         const Notifications& notifications = Notifications::get();
-        if (notifications.raisable() && notifications.listening()) {
+        const std::wstring said = wide(words);
+        if (announcement_route(notifications.raisable(), notifications.listening(),
+                               !said.empty()) == Route::notification) {
             start_com();
-            notifications.raise(display, wide(words));
+            // A notification the system refuses leaves the live region to
+            // say the change.
+            if (notifications.raise(display, said)) return;
         }
+        NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, display, OBJID_CLIENT, CHILDID_SELF);
     }
 
     // Names that did not change raise nothing: a reader would read the key
