@@ -193,15 +193,15 @@ TEST_F(Accessibility, KeySequencesReadBackWhole) {
 TEST_F(Accessibility, RunningOutOfMemoryInTheWindowProcedureLosesOnlyThatRequest) {
     const HWND seven = reader.window(key("7"));
 
-    // A reader asks for the key's object: it gets the system's, which has
-    // no action.
+    // A reader asks for the key's object: it gets the system's, which does
+    // not know the key's name.
     Ref<IAccessible> asked;
     {
         const RunningOutOfMemory running_out;
         asked = msaa_support::client_of(seven);
     }
     ASSERT_NE(asked.get(), nullptr);
-    EXPECT_EQ(msaa_support::action(asked.get()), "");
+    EXPECT_NE(msaa_support::name(asked.get()), "7") << "the layer's object was made all the same";
 
     // A reader presses the key: the press is lost.
     const Ref<IAccessible> object = msaa_support::client_of(seven);
