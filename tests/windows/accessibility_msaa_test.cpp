@@ -9,14 +9,11 @@
 #include <windows.h>
 #include <oleacc.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,37 +23,8 @@
 #include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/calculator.h"
 #include "tests/windows/msaa_support.h"
+#include "tests/windows/running_out_of_memory.h"
 #include "tests/tk_support.h"
-
-namespace {
-
-std::atomic<bool> memory_runs_out{false};
-
-// This program's C++ allocations fail while one of these lives: each throws
-// std::bad_alloc, as when memory runs out. The window's code is linked into
-// this program, so its allocations fail too; Tcl's, Tk's and the system's
-// are C, and go on working.
-class RunningOutOfMemory {
-public:
-    RunningOutOfMemory() { memory_runs_out = true; }
-    ~RunningOutOfMemory() { memory_runs_out = false; }
-    RunningOutOfMemory(const RunningOutOfMemory&) = delete;
-    RunningOutOfMemory& operator=(const RunningOutOfMemory&) = delete;
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (memory_runs_out) throw std::bad_alloc();
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 

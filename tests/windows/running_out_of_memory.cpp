@@ -1,0 +1,34 @@
+// The program's operator new replaced for the whole test program, apart
+// from the code that uses it, so that no allocation and release meet in
+// one function where the compiler would pair them itself.
+#include "tests/windows/running_out_of_memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<bool> memory_runs_out{false};
+
+}  // namespace
+
+RunningOutOfMemory::RunningOutOfMemory() {
+    memory_runs_out = true;
+}
+
+RunningOutOfMemory::~RunningOutOfMemory() {
+    memory_runs_out = false;
+}
+
+void* operator new(std::size_t size) {
+    if (memory_runs_out) throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
