@@ -1,6 +1,6 @@
-// The program's operator new replaced for the whole test program, apart
-// from the code that uses it, so that no allocation and release meet in
-// one function where the compiler would pair them itself.
+// operator new and delete replaced for the whole test program, in a file
+// of their own: where the compiler sees this delete beside an allocation of
+// its own library, it takes malloc's free for a mismatch.
 #include "tests/windows/running_out_of_memory.h"
 
 #include <atomic>

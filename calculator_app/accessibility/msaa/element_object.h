@@ -40,7 +40,9 @@ struct Shared {
 
 // Every method that does more than give a constant answer runs through the
 // one boundary (c_boundary.h): a call that cannot be answered fails with
-// E_OUTOFMEMORY, as any COM call may, and nothing is thrown into COM.
+// E_OUTOFMEMORY, as any COM call may, and nothing is thrown into COM. AddRef
+// and Release, which only count (and release the standard object), cannot
+// throw and say so.
 class ElementObject final : public IAccessible, public IOleWindow {
 public:
     // `kind` is the display or a key; a key's name is `shared`'s names at
