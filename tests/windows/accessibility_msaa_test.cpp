@@ -13,14 +13,17 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/calculator.h"
 #include "tests/windows/msaa_support.h"
+#include "tests/windows/running_out_of_memory.h"
 #include "tests/tk_support.h"
 
 namespace {
@@ -152,6 +155,43 @@ TEST_F(Accessibility, KeySequencesReadBackWhole) {
     }
 }
 
+// Memory running out in the window procedure that answers readers: the
+// request it was answering is left to the window's own procedure, as if the
+// layer were not there, and the program goes on, answering the next.
+TEST_F(Accessibility, RunningOutOfMemoryInTheWindowProcedureLosesOnlyThatRequest) {
+    const HWND seven = reader.window(key("7"));
+
+    // A reader asks for the key's object: it gets the system's, which does
+    // not know the key's name.
+    Ref<IAccessible> asked;
+    {
+        const RunningOutOfMemory running_out;
+        asked = msaa_support::client_of(seven);
+    }
+    ASSERT_NE(asked.get(), nullptr);
+    EXPECT_NE(msaa_support::name(asked.get()), "7") << "the layer's object was made all the same";
+
+    // A reader presses the key: the press is lost.
+    const Ref<IAccessible> object = msaa_support::client_of(seven);
+    ASSERT_EQ(msaa_support::action(object.get()), "Press");
+    HRESULT pressed = E_FAIL;
+    {
+        const RunningOutOfMemory running_out;
+        pressed = msaa_support::press(object.get());
+        // The key's own messages only: the press posted to it.
+        MSG message;
+        while (PeekMessageW(&message, seven, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    EXPECT_EQ(pressed, S_OK);
+    reader.settle();
+    EXPECT_EQ(shown(), "0");
+
+    ASSERT_EQ(msaa_support::press(object.get()), S_OK);
+    reader.settle();
+    EXPECT_EQ(shown(), "7");
+    EXPECT_EQ(msaa_support::name(reader.display().get()), "7");
+}
+
 // What a reader's hook on the program's process catches.
 struct Event {
     DWORD kind;
@@ -232,6 +272,80 @@ TEST_F(AccessibilityEvents, EqualsChangesTheDisplaysNameAndValue) {
     ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_NAMECHANGE, display); }));
     EXPECT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_VALUECHANGE, display); }));
     EXPECT_EQ(msaa_support::name(source(display).get()), "3.5");
+}
+
+// A layer started on a small window of its own beside the calculator's, as
+// the calculator starts its own, and told when a reader arrives.
+class ReaderArrival : public AccessibilityEvents {
+protected:
+    void SetUp() override {
+        AccessibilityEvents::SetUp();
+        tk({"toplevel", ".other"});
+        tk({"label", ".other.display", "-text", "0"});
+        tk({"button", ".other.first", "-text", "1"});
+        tk({"button", ".other.second", "-text", "2"});
+        tk({"pack", ".other.display", ".other.first", ".other.second"});
+        tk({"update"});
+        layer = accessibility::start(interp, ".other.display", keys, {arrived, this});
+    }
+
+    static void arrived(void* data) {
+        ReaderArrival& test = *static_cast<ReaderArrival*>(data);
+        ++test.arrivals;
+        test.ran_tcl = run(test.interp, {"wm", "title", ".other", "read"}) == TCL_OK;
+    }
+
+    const std::vector<accessibility::Key> keys{{".other.first", "one"},
+                                               {".other.second", "two"}};
+    int arrivals = 0;
+    bool ran_tcl = false;
+    std::unique_ptr<accessibility::Layer> layer;  // goes before the interpreter
+};
+
+// The window is told once that a reader is there: after the first request
+// for one of its elements, where Tcl can run, never within the request; and
+// not for another object of its windows than their elements.
+TEST_F(ReaderArrival, IsToldOnceAfterTheFirstRequestForAnElement) {
+    const HWND first = reader.window(".other.first");
+    Ref<IAccessible> frame;
+    ASSERT_EQ(AccessibleObjectFromWindow(first, static_cast<DWORD>(OBJID_WINDOW),
+                                         __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(frame.out())),
+              S_OK);
+    reader.settle();
+    EXPECT_EQ(arrivals, 0) << "told for the window's frame";
+
+    const Ref<IAccessible> element = msaa_support::client_of(first);
+    EXPECT_EQ(msaa_support::name(element.get()), "one");
+    EXPECT_EQ(arrivals, 0) << "told within the request";
+    reader.settle();
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_TRUE(ran_tcl);
+    EXPECT_EQ(tk({"wm", "title", ".other"}), "read");
+
+    for (std::string_view path : {".other.second", ".other.display", ".other.first"}) {
+        EXPECT_NE(msaa_support::client_of(reader.window(path)).get(), nullptr) << path;
+    }
+    reader.settle();
+    EXPECT_EQ(arrivals, 1);
+}
+
+// Keys given new names are read by them, by objects a reader already holds
+// too, and each key whose name changed raises a name change; a key whose
+// name stayed raises none.
+TEST_F(ReaderArrival, RenamedKeysAreReadByTheirNewNames) {
+    const HWND first = reader.window(".other.first");
+    const HWND second = reader.window(".other.second");
+    const Ref<IAccessible> held = msaa_support::client_of(second);
+    ASSERT_EQ(msaa_support::name(held.get()), "two");
+    caught.clear();
+    const accessibility::Key renamed[] = {{".other.first", "one"}, {".other.second", "deux"}};
+    layer->keys_renamed(renamed);
+    ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_NAMECHANGE, second); }));
+    EXPECT_EQ(msaa_support::name(held.get()), "deux");
+    EXPECT_EQ(msaa_support::name(source(second).get()), "deux");
+    EXPECT_EQ(msaa_support::name(msaa_support::client_of(first).get()), "one");
+    EXPECT_FALSE(came(EVENT_OBJECT_NAMECHANGE, first));
 }
 
 // A reader may hold an element after its window is gone, closed by the user
