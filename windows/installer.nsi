@@ -15,8 +15,12 @@
 ;                              rights then, and only then
 ; Silent with /S (just for me), /S /AllUsers (for all users), /CurrentUser
 ; likewise; /D=FOLDER, last, sets the folder. The uninstaller is silent
-; with /S; the entry's quiet uninstall command runs it in its own folder
-; (_?=), so that the command's exit code is the removal's.
+; with /S; the entry's commands run it in its own folder (_?=), so that the
+; quiet command's exit code is the removal's, and no copy of it is made in
+; the temporary folder. Its own file, which Windows keeps while it runs,
+; and the folders go once it has ended (RemoveWhenEnded): nothing stays
+; behind, and nothing needs administrator rights beyond those that removed
+; the rest.
 ;
 ; The installer runs with the user's own rights. For all users, it starts
 ; itself again with an administrator's rights, silently, to do the writing,
@@ -165,15 +169,18 @@ Page custom ModePage ModePageLeave
     Exch $0
   FunctionEnd
 
-  ; Starts this program again with an administrator's rights (Windows asks
-  ; the user for them) and the parameters on the stack, and waits for it.
-  ; Leaves its exit code on the stack, or "" if it did not start (declined).
+  ; Starts the program on the stack with an administrator's rights (Windows
+  ; asks the user for them) and the parameters under it on the stack, and
+  ; waits for it. Leaves its exit code on the stack, or "" if it did not
+  ; start (declined).
   Function ${UN}RunElevated
-    Exch $0
+    Exch $3 ; the program
+    Exch
+    Exch $0 ; its parameters
     Push $1
     Push $2
     ; SHELLEXECUTEINFOW with SEE_MASK_NOCLOSEPROCESS, for the process handle.
-    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
+    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w r3, w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
     System::Call 'shell32::ShellExecuteExW(p r1) i .r2'
     StrCpy $0 ""
     ${If} $2 != 0
@@ -186,6 +193,8 @@ Page custom ModePage ModePageLeave
     Pop $2
     Pop $1
     Exch $0
+    Exch
+    Pop $3
   FunctionEnd
 
   ; Removes a folder and then each of its parents up to the outermost
@@ -220,10 +229,16 @@ Page custom ModePage ModePageLeave
     Pop $1
   FunctionEnd
 
-  ; Stops with the message on the stack and the failure's exit code.
+  ; Stops with the message on the stack and the failure's exit code. The
+  ; message goes whole to the list of details; the status line, too narrow
+  ; for a path, says in short what did not happen.
   Function ${UN}Fail
     Exch $0
+    SetDetailsPrint listonly
     DetailPrint "$0"
+    SetDetailsPrint textonly
+    DetailPrint "$(^Name) was not ${DONE}."
+    SetDetailsPrint both
     MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel ${FAILED}
     Abort
@@ -326,13 +341,13 @@ Function ModePageLeave
   ${EndIf}
   Call SetMode
   ; Asked at once, not after the pages (the section asks again, for the
-  ; folder chosen there).
+  ; folder chosen there). Cancelled, the question leaves the user on this
+  ; page, where the other kind of installation may still be chosen.
   Push $INSTDIR
   Call Running
   Pop $0
   ${If} $0 == 1
-    SetErrorLevel ${FAILED}
-    Quit
+    Abort
   ${EndIf}
 FunctionEnd
 
@@ -399,6 +414,7 @@ Section "${APP_NAME}"
   ${AndIf} $Relaunched != 1
     DetailPrint "Installing for all users, with administrator rights"
     Push '/S /AllUsers /Relaunched /D=$INSTDIR'
+    Push $EXEPATH
     Call RunElevated
     Pop $0
     ${If} $0 != 0
@@ -449,10 +465,11 @@ Section "${APP_NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   ; Run in place (_?=), the uninstaller is the process that a deployment
   ; tool waits for, and its exit code is the removal's; started without,
-  ; it hands its work to a copy of itself and returns at once.
+  ; it hands its work to a copy of itself in the temporary folder and
+  ; returns at once.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedFolder" "$Created"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
@@ -466,14 +483,17 @@ SectionEnd
 ; its files but neither entry nor shortcut, which are another's.
 Function un.onInit
   SetRegView 64
-  ${un.GetParameters} $0
-  ClearErrors
-  ${un.GetOptions} $0 "/AfterExit=" $1
-  ${IfNot} ${Errors}
-    Push $1
-    Call un.AfterExit
-    Quit
+  ; Started without _?= (from its folder, by hand), the uninstaller has
+  ; copied itself to a folder of its own in the temporary folder and runs
+  ; from there: that copy and its folder go once it has ended.
+  ${un.GetParent} $EXEDIR $0
+  ${If} $0 == $TEMP
+    Push $EXEPATH
+    Push $EXEDIR
+    Push $EXEDIR
+    Call un.RemoveWhenEnded
   ${EndIf}
+  ${un.GetParameters} $0
   ${un.GetOptions} $0 "/Starter=" $Starter
   ClearErrors
   ${un.GetOptions} $0 "/Replacing" $1
@@ -491,8 +511,10 @@ Function un.onInit
     SetShellVarContext all
     ${If} $Elevated != 1
     ${AndIf} $Relaunched != 1
-      ; All users' files need an administrator's rights: this copy of the
-      ; uninstaller runs again with them, as it was started.
+      ; All users' files need an administrator's rights: the installation's
+      ; uninstaller runs again with them, as this one was started, from its
+      ; own folder (which only administrators can write), never from a copy
+      ; in the user's temporary folder.
       System::Call 'kernel32::GetCurrentProcessId() i .r2'
       StrCpy $2 "/Relaunched /Starter=$2 _?=$INSTDIR"
       ${If} $Replacing == 1
@@ -502,6 +524,7 @@ Function un.onInit
         StrCpy $2 "/S $2"
       ${EndIf}
       Push $2
+      Push "$INSTDIR\uninstall.exe"
       Call un.RunElevated
       Pop $0
       ${If} $0 == ""
@@ -515,42 +538,92 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; Waits for the process whose id is on the stack to end, if it runs.
-Function un.WaitFor
-  Exch $0
-  Push $1
-  ${If} $0 != ""
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r1' ; SYNCHRONIZE
-    ${If} $1 != 0
-      System::Call 'kernel32::WaitForSingleObject(p r1, i -1)'
-      System::Call 'kernel32::CloseHandle(p r1)'
+; Removes a file and then folders once this process, and the uninstaller
+; that started it elevated, if any, have ended: Windows keeps a running
+; program's file. On the stack: the file, the folder, then the outermost
+; created folder, as for RemoveFolders. The remover is the system's command
+; processor, hidden, with this process's rights: no copy of the uninstaller
+; runs from a folder the user can write, and none stays behind. It waits
+; on a pipe whose writing ends only those processes hold: once they have
+; ended it reads the pipe's end, then removes (trying a few seconds more,
+; as Windows may free an ended program's file a moment later; its command
+; line has no loop, and each "if" in parentheses of its own, as Wine's
+; command processor reads both so, like Windows'). The paths reach
+; it in its environment, so that no character in them is read as its
+; syntax.
+Function un.RemoveWhenEnded
+  Exch $2 ; the outermost
+  Exch
+  Exch $1 ; the folder
+  Exch 2
+  Exch $0 ; the file
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  Push $9
+  StrCpy $3 $1
+  ${Do}
+    ${IfThen} $3 == $2 ${|} ${Break} ${|}
+    ${un.GetParent} $3 $3
+    ${If} $3 == ""
+      StrCpy $2 $1
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_REMOVE", w r0)'
+  StrCpy $4 'set /p ended= & del /f /q "%CALCULATOR_REMOVE%"'
+  ${For} $5 1 5
+    StrCpy $4 '$4 & (if exist "%CALCULATOR_REMOVE%" (ping -n 2 127.0.0.1 >nul & del /f /q "%CALCULATOR_REMOVE%"))'
+  ${Next}
+  StrCpy $3 $1
+  StrCpy $5 0
+  ${Do}
+    IntOp $5 $5 + 1
+    System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_REMOVE_$5", w r3)'
+    StrCpy $4 '$4 & rd "%CALCULATOR_REMOVE_$5%"'
+    ${IfThen} $3 == $2 ${|} ${Break} ${|}
+    ${un.GetParent} $3 $3
+  ${Loop}
+  ; The pipe: its reading end inherited by the remover as its input, its
+  ; writing end kept here (not inherited), and a copy of it given to the
+  ; uninstaller that started this one.
+  System::Call '*(i 24, i 0, p 0, i 1, i 0) p .r5' ; SECURITY_ATTRIBUTES, inheritable
+  System::Call 'kernel32::CreatePipe(*p .r6, *p .r7, p r5, i 0)'
+  System::Free $5
+  System::Call 'kernel32::SetHandleInformation(p r7, i 1, i 0)' ; not HANDLE_FLAG_INHERIT
+  ${If} $Starter != ""
+    System::Call 'kernel32::OpenProcess(i 0x40, i 0, i $Starter) p .r5' ; PROCESS_DUP_HANDLE
+    ${If} $5 != 0
+      System::Call 'kernel32::DuplicateHandle(p -1, p r7, p r5, *p .r8, i 0, i 0, i 2)' ; DUPLICATE_SAME_ACCESS
+      System::Call 'kernel32::CloseHandle(p r5)'
     ${EndIf}
   ${EndIf}
+  ; STARTUPINFOW with STARTF_USESTDHANDLES and STARTF_USESHOWWINDOW (hidden),
+  ; started with CREATE_NO_WINDOW, in the system folder.
+  System::Call '*(i 104, i 0, p 0, p 0, p 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0x101, &i2 0, &i2 0, i 0, p 0, p r6, p 0, p 0) p .r8'
+  System::Call '*(p 0, p 0, i 0, i 0) p .r9'
+  System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w `"$SYSDIR\cmd.exe" /d /q /c $4`, p 0, p 0, i 1, i 0x08000000, p 0, w "$SYSDIR", p r8, p r9) i .r5'
+  ${If} $5 != 0
+    System::Call '*$9(p .r5, p .r3)'
+    System::Call 'kernel32::CloseHandle(p r5)'
+    System::Call 'kernel32::CloseHandle(p r3)'
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p r6)'
+  System::Free $8
+  System::Free $9
+  Pop $9
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $0
+  Pop $2
   Pop $1
-  Pop $0
-FunctionEnd
-
-; The copy of an uninstaller that ran in its own folder: once the
-; uninstaller (and the one that started it elevated, if any) has ended,
-; removes it and the folders; the process ids and the outermost created
-; folder are on the command line, its entry being gone.
-Function un.AfterExit
-  Exch $0
-  ${un.GetParameters} $1
-  ${un.GetOptions} $1 "/Created=" $Created
-  ${un.GetOptions} $1 "/Starter=" $2
-  Push $0
-  Call un.WaitFor
-  Push $2
-  Call un.WaitFor
-  Delete "$INSTDIR\uninstall.exe"
-  Push $INSTDIR
-  Push $Created
-  Call un.RemoveFolders
-  ; This copy, in the temporary folder, goes at the next restart where
-  ; Windows allows it, as the copy that an uninstaller runs from does.
-  Delete /REBOOTOK "$EXEPATH"
-  Pop $0
 FunctionEnd
 
 ; All or nothing, as far as Windows allows: while the calculator runs,
@@ -578,18 +651,16 @@ Section "Uninstall"
   !include "${FILES}"
 
   ; 4. The uninstaller itself and the folders. Run in its own folder (as
-  ; the quiet uninstall command runs it, for its exit code to be the
-  ; removal's) it cannot be deleted while it runs, nor moved, as it keeps
-  ; its own file open: a copy of it in the temporary folder waits for it
-  ; to end, then removes it and the folders.
+  ; the entry's commands run it) it cannot be deleted while it runs, nor
+  ; moved, as it keeps its own file open: they go once it has ended.
   SetOutPath $TEMP
   ${If} $Replacing != 1
     Delete "$INSTDIR\uninstall.exe"
     ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-      GetTempFileName $0
-      CopyFiles /SILENT "$EXEPATH" "$0"
-      System::Call 'kernel32::GetCurrentProcessId() i .r1'
-      Exec '"$0" /S /AfterExit=$1 /Starter=$Starter /Created="$Created" _?=$INSTDIR'
+      Push "$INSTDIR\uninstall.exe"
+      Push $INSTDIR
+      Push $Created
+      Call un.RemoveWhenEnded
     ${Else}
       Push $INSTDIR
       Push $Created
