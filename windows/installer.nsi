@@ -38,7 +38,13 @@
 ;
 ; The folders that an installation created (the folder given with /D= and
 ; any of its parents that did not exist) go with it, each once it is empty.
+;
+; It speaks the Windows display language where it has it (the texts of
+; its own in installer-languages/, one file a language), else English; the
+; elevated copy and the uninstaller keep the installer's language.
 Target amd64-unicode
+; A text missing in one language stops the build.
+!pragma warning error 6040
 SetCompressor /SOLID lzma
 ; The same sources make the same installer: no file carries its build time
 ; (installed files get the time they were installed).
@@ -91,15 +97,15 @@ Var Relaunched ; 1 in the elevated copy, which never starts another
 ; The stock text asks to close other programs and speaks of system files:
 ; this installer replaces none, and asks only for the calculator to be
 ; closed, when it runs.
-!define MUI_WELCOMEPAGE_TEXT "Setup will install $(^NameDA) on this computer, for you alone or for everyone who uses it.$\r$\n$\r$\nIf $(^NameDA) is running, close it first. No restart is needed.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
 ; Free licences ask for no agreement: the page informs, and Next goes on;
 ; its title and texts speak of licences, not of an agreement.
-!define MUI_PAGE_HEADER_TEXT "Licences"
-!define MUI_PAGE_HEADER_SUBTEXT "${APP_NAME} is free software. Its licence and those of the software it includes follow."
-!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the licences."
+!define MUI_PAGE_HEADER_TEXT "$(LicencesHeader)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(LicencesSubheader)"
+!define MUI_LICENSEPAGE_TEXT_TOP "$(LicencesTop)"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(^NameDA) installs these licences too, in the licenses folder of its installation folder."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicencesBottom)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom ModePage ModePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
@@ -111,11 +117,57 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "English"
+; English first: the language of a Windows that speaks none of the others.
+!include "${__FILEDIR__}/installer-languages/en.nsh"
+!include "${__FILEDIR__}/installer-languages/de.nsh"
+!include "${__FILEDIR__}/installer-languages/es.nsh"
+!include "${__FILEDIR__}/installer-languages/fr.nsh"
+!include "${__FILEDIR__}/installer-languages/it.nsh"
+!include "${__FILEDIR__}/installer-languages/ja.nsh"
+!include "${__FILEDIR__}/installer-languages/nl.nsh"
+!include "${__FILEDIR__}/installer-languages/pl.nsh"
+!include "${__FILEDIR__}/installer-languages/pt_BR.nsh"
+!include "${__FILEDIR__}/installer-languages/ru.nsh"
+!include "${__FILEDIR__}/installer-languages/zh_CN.nsh"
 
-; Functions for the installer and the uninstaller alike; DONE is what did
-; not happen when they fail ("installed", "removed").
+; Functions for the installer and the uninstaller alike; DONE names what
+; did not happen when they fail (Installed, Removed), in the names of the
+; texts that say so.
 !macro SHARED UN DONE
+  ; The language: the one given with /Language= (by the installer or
+  ; uninstaller that started this one), else the one on the stack, if any,
+  ; else Windows' choice among those there are, for the display language.
+  ; Of a language written for one region only, where its regions differ
+  ; (Simplified Chinese, Brazilian Portuguese), Windows would give it to
+  ; the other regions too (Traditional Chinese, European Portuguese): they
+  ; get English.
+  Function ${UN}ChooseLanguage
+    Exch $0
+    Push $1
+    ${${UN}GetParameters} $1
+    ClearErrors
+    ${${UN}GetOptions} $1 "/Language=" $1
+    ${IfNot} ${Errors}
+      StrCpy $0 $1
+    ${EndIf}
+    ${If} $0 != ""
+      StrCpy $LANGUAGE $0
+    ${Else}
+      System::Call 'kernel32::GetUserDefaultUILanguage() i .r1'
+      IntOp $0 $1 & 0x3ff ; the primary language
+      ${If} $0 = 0x04 ; Chinese
+      ${AndIf} $1 <> 0x0804 ; the People's Republic of China
+      ${AndIf} $1 <> 0x1004 ; Singapore
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+      ${ElseIf} $0 = 0x16 ; Portuguese
+      ${AndIf} $1 <> 0x0416 ; Brazil
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+      ${EndIf}
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
+
   Function ${UN}CheckElevated
     UserInfo::GetAccountType
     Pop $0
@@ -159,7 +211,7 @@ Page custom ModePage ModePageLeave
       ${EndIf}
       StrCpy $1 1
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "${APP_NAME} is running from $0. Close it, then choose Retry." /SD IDCANCEL IDRETRY retry
+        "$(Running)" /SD IDCANCEL IDRETRY retry
       ${Break}
       retry:
     ${Loop}
@@ -237,7 +289,7 @@ Page custom ModePage ModePageLeave
     SetDetailsPrint listonly
     DetailPrint "$0"
     SetDetailsPrint textonly
-    DetailPrint "$(^Name) was not ${DONE}."
+    DetailPrint "$(Not${DONE})"
     SetDetailsPrint both
     MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel ${FAILED}
@@ -253,15 +305,15 @@ Page custom ModePage ModePageLeave
     Call ${UN}Running
     Pop $1
     ${If} $1 == 1
-      Push "$(^Name) was not ${DONE}: it is running from $0."
+      Push "$(RunningNot${DONE})"
       Call ${UN}Fail
     ${EndIf}
     Pop $1
     Pop $0
   FunctionEnd
 !macroend
-!insertmacro SHARED "" installed
-!insertmacro SHARED "un." removed
+!insertmacro SHARED "" Installed
+!insertmacro SHARED "un." Removed
 
 ; The kind of installation in $Mode sets where things go; the folder is the
 ; one given with /D=, else the existing installation's, else the default.
@@ -288,8 +340,10 @@ Function SetMode
 FunctionEnd
 
 Function .onInit
+  Push ""
+  Call ChooseLanguage
   ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${APP_NAME} needs 64-bit Windows." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(Needs64Bit)" /SD IDOK
     SetErrorLevel ${FAILED}
     Quit
   ${EndIf}
@@ -316,14 +370,14 @@ Function .onInit
 FunctionEnd
 
 Function ModePage
-  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install $(^NameDA)."
+  !insertmacro MUI_HEADER_TEXT "$(ModeHeader)" "$(ModeSubheader)"
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 20u "Install $(^NameDA) only for yourself, or for everyone who uses this computer. $(^ClickNext)"
+  ${NSD_CreateLabel} 0 0 100% 20u "$(ModeText)"
   Pop $0
-  ${NSD_CreateRadioButton} 10u 30u -10u 12u "Just for me (no administrator rights needed)"
+  ${NSD_CreateRadioButton} 10u 30u -10u 12u "$(ModeJustMe)"
   Pop $1
-  ${NSD_CreateRadioButton} 10u 48u -10u 12u "For all users of this computer (asks for administrator rights)"
+  ${NSD_CreateRadioButton} 10u 48u -10u 12u "$(ModeAllUsers)"
   Pop $ModeAllUsers
   ${If} $Mode == AllUsers
     ${NSD_Check} $ModeAllUsers
@@ -364,17 +418,17 @@ FunctionEnd
 
 ; One folder holds one installation: the other kind's installation in
 ; $INSTDIR (which one installation's uninstaller would remove, leaving the
-; other's entry and shortcut naming nothing). Leaves whom that one is for
-; on the stack, or "" if the folder holds none.
+; other's entry and shortcut naming nothing). Leaves on the stack the
+; sentence that says so, or "" if the folder holds none.
 Function OtherKind
   Push $0
   Push $1
   ${If} $Mode == AllUsers
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "just for you"
+    StrCpy $1 "$(AlreadyJustForYou)"
   ${Else}
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "for all users"
+    StrCpy $1 "$(AlreadyForAllUsers)"
   ${EndIf}
   ${If} $0 == ""
   ${OrIf} $0 != $INSTDIR
@@ -389,7 +443,7 @@ Function DirectoryLeave
   Call OtherKind
   Pop $0
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(^Name) is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
     Abort
   ${EndIf}
 FunctionEnd
@@ -405,20 +459,20 @@ Section "${APP_NAME}"
   Call OtherKind
   Pop $0
   ${If} $0 != ""
-    Push "$(^Name) was not installed: it is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    Push "$(NotInstalled) $0"
     Call Fail
   ${EndIf}
 
   ${If} $Mode == AllUsers
   ${AndIf} $Elevated != 1
   ${AndIf} $Relaunched != 1
-    DetailPrint "Installing for all users, with administrator rights"
-    Push '/S /AllUsers /Relaunched /D=$INSTDIR'
+    DetailPrint "$(InstallingForAll)"
+    Push '/S /AllUsers /Relaunched /Language=$LANGUAGE /D=$INSTDIR'
     Push $EXEPATH
     Call RunElevated
     Pop $0
     ${If} $0 != 0
-      Push "$(^Name) was not installed for all users (administrator rights declined, or exit code $0)."
+      Push "$(NotInstalledForAll)"
       Call Fail
     ${EndIf}
     Return
@@ -429,11 +483,11 @@ Section "${APP_NAME}"
   ; ended, may by then hold this installation.
   ${If} $Existing != ""
   ${AndIf} ${FileExists} "$Existing\uninstall.exe"
-    DetailPrint "Removing the installation in $Existing"
+    DetailPrint "$(RemovingExisting)"
     ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "CreatedFolder"
-    ExecWait '"$Existing\uninstall.exe" /S /Replacing _?=$Existing' $0
+    ExecWait '"$Existing\uninstall.exe" /S /Replacing /Language=$LANGUAGE _?=$Existing' $0
     ${If} $0 != 0
-      Push "$(^Name) was not installed: the installation in $Existing could not be removed (exit code $0)."
+      Push "$(NotInstalledExisting)"
       Call Fail
     ${EndIf}
     Delete "$Existing\uninstall.exe"
@@ -472,6 +526,7 @@ Section "${APP_NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedFolder" "$Created"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Language" "$LANGUAGE"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -506,6 +561,16 @@ Function un.onInit
   SetShellVarContext current
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ; The language of the installation, as its entry keeps it.
+  ${If} $0 == $INSTDIR
+    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "Language"
+  ${ElseIf} $1 == $INSTDIR
+    ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "Language"
+  ${Else}
+    StrCpy $2 ""
+  ${EndIf}
+  Push $2
+  Call un.ChooseLanguage
   ${If} $0 == $INSTDIR
     StrCpy $Owned 1
     SetShellVarContext all
@@ -516,7 +581,7 @@ Function un.onInit
       ; own folder (which only administrators can write), never from a copy
       ; in the user's temporary folder.
       System::Call 'kernel32::GetCurrentProcessId() i .r2'
-      StrCpy $2 "/Relaunched /Starter=$2 _?=$INSTDIR"
+      StrCpy $2 "/Relaunched /Starter=$2 /Language=$LANGUAGE _?=$INSTDIR"
       ${If} $Replacing == 1
         StrCpy $2 "/Replacing $2"
       ${EndIf}
@@ -639,7 +704,7 @@ Section "Uninstall"
   ; anything is gone, and once the file is gone nothing can start it.
   Delete "${PROGRAM}"
   ${If} ${FileExists} "${PROGRAM}"
-    Push "$(^Name) was not removed: ${PROGRAM} cannot be deleted. Close $(^Name), then try again."
+    Push "$(NotRemovedProgram)"
     Call un.Fail
   ${EndIf}
   StrCpy $Created $INSTDIR
