@@ -543,6 +543,7 @@ Function un.onInit
   ; from there: that copy and its folder go once it has ended.
   ${un.GetParent} $EXEDIR $0
   ${If} $0 == $TEMP
+  ${AndIf} $EXEDIR != $INSTDIR
     Push $EXEPATH
     Push $EXEDIR
     Push $EXEDIR
