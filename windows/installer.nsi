@@ -604,6 +604,10 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; Folders that the remover removes at most: its command line, with this
+; many, stays within the 1024 characters of an NSIS string.
+!define REMOVED_FOLDERS 30
+
 ; Removes a file and then folders once this process, and the uninstaller
 ; that started it elevated, if any, have ended: Windows keeps a running
 ; program's file. On the stack: the file, the folder, then the outermost
@@ -611,12 +615,11 @@ FunctionEnd
 ; processor, hidden, with this process's rights: no copy of the uninstaller
 ; runs from a folder the user can write, and none stays behind. It waits
 ; on a pipe whose writing ends only those processes hold: once they have
-; ended it reads the pipe's end, then removes (trying a few seconds more,
+; ended it reads the pipe's end, then removes (trying some seconds more,
 ; as Windows may free an ended program's file a moment later; its command
 ; line has no loop, and each "if" in parentheses of its own, as Wine's
-; command processor reads both so, like Windows'). The paths reach
-; it in its environment, so that no character in them is read as its
-; syntax.
+; command processor reads both so, like Windows'). The paths reach it in
+; its environment, so that no character in them is read as its syntax.
 Function un.RemoveWhenEnded
   Exch $2 ; the outermost
   Exch
@@ -639,18 +642,21 @@ Function un.RemoveWhenEnded
       ${Break}
     ${EndIf}
   ${Loop}
-  System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_REMOVE", w r0)'
-  StrCpy $4 'set /p ended= & del /f /q "%CALCULATOR_REMOVE%"'
-  ${For} $5 1 5
-    StrCpy $4 '$4 & (if exist "%CALCULATOR_REMOVE%" (ping -n 2 127.0.0.1 >nul & del /f /q "%CALCULATOR_REMOVE%"))'
+  System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_FILE", w r0)'
+  StrCpy $4 'set /p ended= & del /f /q "%CALCULATOR_FILE%"'
+  ${For} $5 1 3
+    StrCpy $4 '$4 & (if exist "%CALCULATOR_FILE%" (ping -n 3 127.0.0.1 >nul & del /f /q "%CALCULATOR_FILE%"))'
   ${Next}
   StrCpy $3 $1
   StrCpy $5 0
   ${Do}
     IntOp $5 $5 + 1
-    System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_REMOVE_$5", w r3)'
-    StrCpy $4 '$4 & rd "%CALCULATOR_REMOVE_$5%"'
-    ${IfThen} $3 == $2 ${|} ${Break} ${|}
+    System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_FOLDER$5", w r3)'
+    StrCpy $4 '$4 & rd "%CALCULATOR_FOLDER$5%"'
+    ${If} $3 == $2
+    ${OrIf} $5 >= ${REMOVED_FOLDERS}
+      ${Break}
+    ${EndIf}
     ${un.GetParent} $3 $3
   ${Loop}
   ; The pipe: its reading end inherited by the remover as its input, its
