@@ -73,7 +73,8 @@ ${APP_NAME} for Windows includes the following software, whose licences it insta
 The two DLLs may be replaced with other builds of the same libraries.
 ")
 
-execute_process(COMMAND ${MAKENSIS} -V2 -NOCD
+# The scripts, the translations among them, are UTF-8.
+execute_process(COMMAND ${MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8
   -DVERSION=${VERSION} -DAPP_NAME=${APP_NAME} -DAPP_ID=${APP_ID} -DPUBLISHER=${PUBLISHER}
   -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt
   -DINSTALL=${work}/install-files.nsh -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}

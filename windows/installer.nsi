@@ -15,8 +15,12 @@
 ;                              rights then, and only then
 ; Silent with /S (just for me), /S /AllUsers (for all users), /CurrentUser
 ; likewise; /D=FOLDER, last, sets the folder. The uninstaller is silent
-; with /S; the entry's quiet uninstall command runs it in its own folder
-; (_?=), so that the command's exit code is the removal's.
+; with /S; the entry's commands run it in its own folder (_?=), so that the
+; quiet command's exit code is the removal's, and no copy of it is made in
+; the temporary folder. Its own file, which Windows keeps while it runs,
+; and the folders go once it has ended (RemoveWhenEnded): nothing stays
+; behind, and nothing needs administrator rights beyond those that removed
+; the rest.
 ;
 ; The installer runs with the user's own rights. For all users, it starts
 ; itself again with an administrator's rights, silently, to do the writing,
@@ -34,7 +38,13 @@
 ;
 ; The folders that an installation created (the folder given with /D= and
 ; any of its parents that did not exist) go with it, each once it is empty.
+;
+; It speaks the Windows display language where it has it (the texts of
+; its own in installer-languages/, one file a language), else English; the
+; elevated copy and the uninstaller keep the installer's language.
 Target amd64-unicode
+; A text missing in one language stops the build.
+!pragma warning error 6040
 SetCompressor /SOLID lzma
 ; The same sources make the same installer: no file carries its build time
 ; (installed files get the time they were installed).
@@ -87,15 +97,15 @@ Var Relaunched ; 1 in the elevated copy, which never starts another
 ; The stock text asks to close other programs and speaks of system files:
 ; this installer replaces none, and asks only for the calculator to be
 ; closed, when it runs.
-!define MUI_WELCOMEPAGE_TEXT "Setup will install $(^NameDA) on this computer, for you alone or for everyone who uses it.$\r$\n$\r$\nIf $(^NameDA) is running, close it first. No restart is needed.$\r$\n$\r$\n$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
 ; Free licences ask for no agreement: the page informs, and Next goes on;
 ; its title and texts speak of licences, not of an agreement.
-!define MUI_PAGE_HEADER_TEXT "Licences"
-!define MUI_PAGE_HEADER_SUBTEXT "${APP_NAME} is free software. Its licence and those of the software it includes follow."
-!define MUI_LICENSEPAGE_TEXT_TOP "Press Page Down to see the rest of the licences."
+!define MUI_PAGE_HEADER_TEXT "$(LicencesHeader)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(LicencesSubheader)"
+!define MUI_LICENSEPAGE_TEXT_TOP "$(LicencesTop)"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(^NameDA) installs these licences too, in the licenses folder of its installation folder."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicencesBottom)"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom ModePage ModePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
@@ -107,11 +117,57 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "English"
+; English first: the language of a Windows that speaks none of the others.
+!include "${__FILEDIR__}/installer-languages/en.nsh"
+!include "${__FILEDIR__}/installer-languages/de.nsh"
+!include "${__FILEDIR__}/installer-languages/es.nsh"
+!include "${__FILEDIR__}/installer-languages/fr.nsh"
+!include "${__FILEDIR__}/installer-languages/it.nsh"
+!include "${__FILEDIR__}/installer-languages/ja.nsh"
+!include "${__FILEDIR__}/installer-languages/nl.nsh"
+!include "${__FILEDIR__}/installer-languages/pl.nsh"
+!include "${__FILEDIR__}/installer-languages/pt_BR.nsh"
+!include "${__FILEDIR__}/installer-languages/ru.nsh"
+!include "${__FILEDIR__}/installer-languages/zh_CN.nsh"
 
-; Functions for the installer and the uninstaller alike; DONE is what did
-; not happen when they fail ("installed", "removed").
+; Functions for the installer and the uninstaller alike; DONE names what
+; did not happen when they fail (Installed, Removed), in the names of the
+; texts that say so.
 !macro SHARED UN DONE
+  ; The language: the one given with /Language= (by the installer or
+  ; uninstaller that started this one), else the one on the stack, if any,
+  ; else Windows' choice among those there are, for the display language.
+  ; Of a language written for one region only, where its regions differ
+  ; (Simplified Chinese, Brazilian Portuguese), Windows would give it to
+  ; the other regions too (Traditional Chinese, European Portuguese): they
+  ; get English.
+  Function ${UN}ChooseLanguage
+    Exch $0
+    Push $1
+    ${${UN}GetParameters} $1
+    ClearErrors
+    ${${UN}GetOptions} $1 "/Language=" $1
+    ${IfNot} ${Errors}
+      StrCpy $0 $1
+    ${EndIf}
+    ${If} $0 != ""
+      StrCpy $LANGUAGE $0
+    ${Else}
+      System::Call 'kernel32::GetUserDefaultUILanguage() i .r1'
+      IntOp $0 $1 & 0x3ff ; the primary language
+      ${If} $0 = 0x04 ; Chinese
+      ${AndIf} $1 <> 0x0804 ; the People's Republic of China
+      ${AndIf} $1 <> 0x1004 ; Singapore
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+      ${ElseIf} $0 = 0x16 ; Portuguese
+      ${AndIf} $1 <> 0x0416 ; Brazil
+        StrCpy $LANGUAGE ${LANG_ENGLISH}
+      ${EndIf}
+    ${EndIf}
+    Pop $1
+    Pop $0
+  FunctionEnd
+
   Function ${UN}CheckElevated
     UserInfo::GetAccountType
     Pop $0
@@ -155,7 +211,7 @@ Page custom ModePage ModePageLeave
       ${EndIf}
       StrCpy $1 1
       MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "${APP_NAME} is running from $0. Close it, then choose Retry." /SD IDCANCEL IDRETRY retry
+        "$(Running)" /SD IDCANCEL IDRETRY retry
       ${Break}
       retry:
     ${Loop}
@@ -165,15 +221,18 @@ Page custom ModePage ModePageLeave
     Exch $0
   FunctionEnd
 
-  ; Starts this program again with an administrator's rights (Windows asks
-  ; the user for them) and the parameters on the stack, and waits for it.
-  ; Leaves its exit code on the stack, or "" if it did not start (declined).
+  ; Starts the program on the stack with an administrator's rights (Windows
+  ; asks the user for them) and the parameters under it on the stack, and
+  ; waits for it. Leaves its exit code on the stack, or "" if it did not
+  ; start (declined).
   Function ${UN}RunElevated
-    Exch $0
+    Exch $3 ; the program
+    Exch
+    Exch $0 ; its parameters
     Push $1
     Push $2
     ; SHELLEXECUTEINFOW with SEE_MASK_NOCLOSEPROCESS, for the process handle.
-    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
+    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w r3, w r0, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r1'
     System::Call 'shell32::ShellExecuteExW(p r1) i .r2'
     StrCpy $0 ""
     ${If} $2 != 0
@@ -186,6 +245,8 @@ Page custom ModePage ModePageLeave
     Pop $2
     Pop $1
     Exch $0
+    Exch
+    Pop $3
   FunctionEnd
 
   ; Removes a folder and then each of its parents up to the outermost
@@ -220,10 +281,16 @@ Page custom ModePage ModePageLeave
     Pop $1
   FunctionEnd
 
-  ; Stops with the message on the stack and the failure's exit code.
+  ; Stops with the message on the stack and the failure's exit code. The
+  ; message goes whole to the list of details; the status line, too narrow
+  ; for a path, says in short what did not happen.
   Function ${UN}Fail
     Exch $0
+    SetDetailsPrint listonly
     DetailPrint "$0"
+    SetDetailsPrint textonly
+    DetailPrint "$(Not${DONE})"
+    SetDetailsPrint both
     MessageBox MB_OK|MB_ICONSTOP "$0" /SD IDOK
     SetErrorLevel ${FAILED}
     Abort
@@ -238,15 +305,15 @@ Page custom ModePage ModePageLeave
     Call ${UN}Running
     Pop $1
     ${If} $1 == 1
-      Push "$(^Name) was not ${DONE}: it is running from $0."
+      Push "$(RunningNot${DONE})"
       Call ${UN}Fail
     ${EndIf}
     Pop $1
     Pop $0
   FunctionEnd
 !macroend
-!insertmacro SHARED "" installed
-!insertmacro SHARED "un." removed
+!insertmacro SHARED "" Installed
+!insertmacro SHARED "un." Removed
 
 ; The kind of installation in $Mode sets where things go; the folder is the
 ; one given with /D=, else the existing installation's, else the default.
@@ -273,8 +340,10 @@ Function SetMode
 FunctionEnd
 
 Function .onInit
+  Push ""
+  Call ChooseLanguage
   ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${APP_NAME} needs 64-bit Windows." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "$(Needs64Bit)" /SD IDOK
     SetErrorLevel ${FAILED}
     Quit
   ${EndIf}
@@ -301,14 +370,14 @@ Function .onInit
 FunctionEnd
 
 Function ModePage
-  !insertmacro MUI_HEADER_TEXT "Choose Users" "Choose for whom to install $(^NameDA)."
+  !insertmacro MUI_HEADER_TEXT "$(ModeHeader)" "$(ModeSubheader)"
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 20u "Install $(^NameDA) only for yourself, or for everyone who uses this computer. $(^ClickNext)"
+  ${NSD_CreateLabel} 0 0 100% 20u "$(ModeText)"
   Pop $0
-  ${NSD_CreateRadioButton} 10u 30u -10u 12u "Just for me (no administrator rights needed)"
+  ${NSD_CreateRadioButton} 10u 30u -10u 12u "$(ModeJustMe)"
   Pop $1
-  ${NSD_CreateRadioButton} 10u 48u -10u 12u "For all users of this computer (asks for administrator rights)"
+  ${NSD_CreateRadioButton} 10u 48u -10u 12u "$(ModeAllUsers)"
   Pop $ModeAllUsers
   ${If} $Mode == AllUsers
     ${NSD_Check} $ModeAllUsers
@@ -326,13 +395,13 @@ Function ModePageLeave
   ${EndIf}
   Call SetMode
   ; Asked at once, not after the pages (the section asks again, for the
-  ; folder chosen there).
+  ; folder chosen there). Cancelled, the question leaves the user on this
+  ; page, where the other kind of installation may still be chosen.
   Push $INSTDIR
   Call Running
   Pop $0
   ${If} $0 == 1
-    SetErrorLevel ${FAILED}
-    Quit
+    Abort
   ${EndIf}
 FunctionEnd
 
@@ -349,17 +418,17 @@ FunctionEnd
 
 ; One folder holds one installation: the other kind's installation in
 ; $INSTDIR (which one installation's uninstaller would remove, leaving the
-; other's entry and shortcut naming nothing). Leaves whom that one is for
-; on the stack, or "" if the folder holds none.
+; other's entry and shortcut naming nothing). Leaves on the stack the
+; sentence that says so, or "" if the folder holds none.
 Function OtherKind
   Push $0
   Push $1
   ${If} $Mode == AllUsers
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "just for you"
+    StrCpy $1 "$(AlreadyJustForYou)"
   ${Else}
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "for all users"
+    StrCpy $1 "$(AlreadyForAllUsers)"
   ${EndIf}
   ${If} $0 == ""
   ${OrIf} $0 != $INSTDIR
@@ -374,7 +443,7 @@ Function DirectoryLeave
   Call OtherKind
   Pop $0
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(^Name) is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$0"
     Abort
   ${EndIf}
 FunctionEnd
@@ -390,19 +459,20 @@ Section "${APP_NAME}"
   Call OtherKind
   Pop $0
   ${If} $0 != ""
-    Push "$(^Name) was not installed: it is already installed $0 in $INSTDIR. Choose another folder, or remove that installation first."
+    Push "$(NotInstalled) $0"
     Call Fail
   ${EndIf}
 
   ${If} $Mode == AllUsers
   ${AndIf} $Elevated != 1
   ${AndIf} $Relaunched != 1
-    DetailPrint "Installing for all users, with administrator rights"
-    Push '/S /AllUsers /Relaunched /D=$INSTDIR'
+    DetailPrint "$(InstallingForAll)"
+    Push '/S /AllUsers /Relaunched /Language=$LANGUAGE /D=$INSTDIR'
+    Push $EXEPATH
     Call RunElevated
     Pop $0
     ${If} $0 != 0
-      Push "$(^Name) was not installed for all users (administrator rights declined, or exit code $0)."
+      Push "$(NotInstalledForAll)"
       Call Fail
     ${EndIf}
     Return
@@ -413,11 +483,11 @@ Section "${APP_NAME}"
   ; ended, may by then hold this installation.
   ${If} $Existing != ""
   ${AndIf} ${FileExists} "$Existing\uninstall.exe"
-    DetailPrint "Removing the installation in $Existing"
+    DetailPrint "$(RemovingExisting)"
     ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "CreatedFolder"
-    ExecWait '"$Existing\uninstall.exe" /S /Replacing _?=$Existing' $0
+    ExecWait '"$Existing\uninstall.exe" /S /Replacing /Language=$LANGUAGE _?=$Existing' $0
     ${If} $0 != 0
-      Push "$(^Name) was not installed: the installation in $Existing could not be removed (exit code $0)."
+      Push "$(NotInstalledExisting)"
       Call Fail
     ${EndIf}
     Delete "$Existing\uninstall.exe"
@@ -449,12 +519,14 @@ Section "${APP_NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   ; Run in place (_?=), the uninstaller is the process that a deployment
   ; tool waits for, and its exit code is the removal's; started without,
-  ; it hands its work to a copy of itself and returns at once.
+  ; it hands its work to a copy of itself in the temporary folder and
+  ; returns at once.
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "CreatedFolder" "$Created"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Language" "$LANGUAGE"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -466,14 +538,18 @@ SectionEnd
 ; its files but neither entry nor shortcut, which are another's.
 Function un.onInit
   SetRegView 64
-  ${un.GetParameters} $0
-  ClearErrors
-  ${un.GetOptions} $0 "/AfterExit=" $1
-  ${IfNot} ${Errors}
-    Push $1
-    Call un.AfterExit
-    Quit
+  ; Started without _?= (from its folder, by hand), the uninstaller has
+  ; copied itself to a folder of its own in the temporary folder and runs
+  ; from there: that copy and its folder go once it has ended.
+  ${un.GetParent} $EXEDIR $0
+  ${If} $0 == $TEMP
+  ${AndIf} $EXEDIR != $INSTDIR
+    Push $EXEPATH
+    Push $EXEDIR
+    Push $EXEDIR
+    Call un.RemoveWhenEnded
   ${EndIf}
+  ${un.GetParameters} $0
   ${un.GetOptions} $0 "/Starter=" $Starter
   ClearErrors
   ${un.GetOptions} $0 "/Replacing" $1
@@ -486,15 +562,27 @@ Function un.onInit
   SetShellVarContext current
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ; The language of the installation, as its entry keeps it.
+  ${If} $0 == $INSTDIR
+    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "Language"
+  ${ElseIf} $1 == $INSTDIR
+    ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "Language"
+  ${Else}
+    StrCpy $2 ""
+  ${EndIf}
+  Push $2
+  Call un.ChooseLanguage
   ${If} $0 == $INSTDIR
     StrCpy $Owned 1
     SetShellVarContext all
     ${If} $Elevated != 1
     ${AndIf} $Relaunched != 1
-      ; All users' files need an administrator's rights: this copy of the
-      ; uninstaller runs again with them, as it was started.
+      ; All users' files need an administrator's rights: the installation's
+      ; uninstaller runs again with them, as this one was started, from its
+      ; own folder (which only administrators can write), never from a copy
+      ; in the user's temporary folder.
       System::Call 'kernel32::GetCurrentProcessId() i .r2'
-      StrCpy $2 "/Relaunched /Starter=$2 _?=$INSTDIR"
+      StrCpy $2 "/Relaunched /Starter=$2 /Language=$LANGUAGE _?=$INSTDIR"
       ${If} $Replacing == 1
         StrCpy $2 "/Replacing $2"
       ${EndIf}
@@ -502,6 +590,7 @@ Function un.onInit
         StrCpy $2 "/S $2"
       ${EndIf}
       Push $2
+      Push "$INSTDIR\uninstall.exe"
       Call un.RunElevated
       Pop $0
       ${If} $0 == ""
@@ -515,42 +604,98 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; Waits for the process whose id is on the stack to end, if it runs.
-Function un.WaitFor
-  Exch $0
-  Push $1
-  ${If} $0 != ""
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r1' ; SYNCHRONIZE
-    ${If} $1 != 0
-      System::Call 'kernel32::WaitForSingleObject(p r1, i -1)'
-      System::Call 'kernel32::CloseHandle(p r1)'
+; Folders that the remover removes at most: its command line, with this
+; many, stays within the 1024 characters of an NSIS string.
+!define REMOVED_FOLDERS 30
+
+; Removes a file and then folders once this process, and the uninstaller
+; that started it elevated, if any, have ended: Windows keeps a running
+; program's file. On the stack: the file, the folder, then the outermost
+; created folder, as for RemoveFolders. The remover is the system's command
+; processor, hidden, with this process's rights: no copy of the uninstaller
+; runs from a folder the user can write, and none stays behind. It waits
+; on a pipe whose writing ends only those processes hold: once they have
+; ended it reads the pipe's end, then removes (trying some seconds more,
+; as Windows may free an ended program's file a moment later; its command
+; line has no loop, and each "if" in parentheses of its own, as Wine's
+; command processor reads both so, like Windows'). The paths reach it in
+; its environment, so that no character in them is read as its syntax.
+Function un.RemoveWhenEnded
+  Exch $2 ; the outermost
+  Exch
+  Exch $1 ; the folder
+  Exch 2
+  Exch $0 ; the file
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  Push $9
+  StrCpy $3 $1
+  ${Do}
+    ${IfThen} $3 == $2 ${|} ${Break} ${|}
+    ${un.GetParent} $3 $3
+    ${If} $3 == ""
+      StrCpy $2 $1
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_FILE", w r0)'
+  StrCpy $4 'set /p ended= & del /f /q "%CALCULATOR_FILE%"'
+  ${For} $5 1 3
+    StrCpy $4 '$4 & (if exist "%CALCULATOR_FILE%" (ping -n 3 127.0.0.1 >nul & del /f /q "%CALCULATOR_FILE%"))'
+  ${Next}
+  StrCpy $3 $1
+  StrCpy $5 0
+  ${Do}
+    IntOp $5 $5 + 1
+    System::Call 'kernel32::SetEnvironmentVariableW(w "CALCULATOR_FOLDER$5", w r3)'
+    StrCpy $4 '$4 & rd "%CALCULATOR_FOLDER$5%"'
+    ${If} $3 == $2
+    ${OrIf} $5 >= ${REMOVED_FOLDERS}
+      ${Break}
+    ${EndIf}
+    ${un.GetParent} $3 $3
+  ${Loop}
+  ; The pipe: its reading end inherited by the remover as its input, its
+  ; writing end kept here (not inherited), and a copy of it given to the
+  ; uninstaller that started this one.
+  System::Call '*(i 24, i 0, p 0, i 1, i 0) p .r5' ; SECURITY_ATTRIBUTES, inheritable
+  System::Call 'kernel32::CreatePipe(*p .r6, *p .r7, p r5, i 0)'
+  System::Free $5
+  System::Call 'kernel32::SetHandleInformation(p r7, i 1, i 0)' ; not HANDLE_FLAG_INHERIT
+  ${If} $Starter != ""
+    System::Call 'kernel32::OpenProcess(i 0x40, i 0, i $Starter) p .r5' ; PROCESS_DUP_HANDLE
+    ${If} $5 != 0
+      System::Call 'kernel32::DuplicateHandle(p -1, p r7, p r5, *p .r8, i 0, i 0, i 2)' ; DUPLICATE_SAME_ACCESS
+      System::Call 'kernel32::CloseHandle(p r5)'
     ${EndIf}
   ${EndIf}
+  ; STARTUPINFOW with STARTF_USESTDHANDLES and STARTF_USESHOWWINDOW (hidden),
+  ; started with CREATE_NO_WINDOW, in the system folder.
+  System::Call '*(i 104, i 0, p 0, p 0, p 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0, i 0x101, &i2 0, &i2 0, i 0, p 0, p r6, p 0, p 0) p .r8'
+  System::Call '*(p 0, p 0, i 0, i 0) p .r9'
+  System::Call 'kernel32::CreateProcessW(w "$SYSDIR\cmd.exe", w `"$SYSDIR\cmd.exe" /d /q /c $4`, p 0, p 0, i 1, i 0x08000000, p 0, w "$SYSDIR", p r8, p r9) i .r5'
+  ${If} $5 != 0
+    System::Call '*$9(p .r5, p .r3)'
+    System::Call 'kernel32::CloseHandle(p r5)'
+    System::Call 'kernel32::CloseHandle(p r3)'
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p r6)'
+  System::Free $8
+  System::Free $9
+  Pop $9
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $0
+  Pop $2
   Pop $1
-  Pop $0
-FunctionEnd
-
-; The copy of an uninstaller that ran in its own folder: once the
-; uninstaller (and the one that started it elevated, if any) has ended,
-; removes it and the folders; the process ids and the outermost created
-; folder are on the command line, its entry being gone.
-Function un.AfterExit
-  Exch $0
-  ${un.GetParameters} $1
-  ${un.GetOptions} $1 "/Created=" $Created
-  ${un.GetOptions} $1 "/Starter=" $2
-  Push $0
-  Call un.WaitFor
-  Push $2
-  Call un.WaitFor
-  Delete "$INSTDIR\uninstall.exe"
-  Push $INSTDIR
-  Push $Created
-  Call un.RemoveFolders
-  ; This copy, in the temporary folder, goes at the next restart where
-  ; Windows allows it, as the copy that an uninstaller runs from does.
-  Delete /REBOOTOK "$EXEPATH"
-  Pop $0
 FunctionEnd
 
 ; All or nothing, as far as Windows allows: while the calculator runs,
@@ -566,7 +711,7 @@ Section "Uninstall"
   ; anything is gone, and once the file is gone nothing can start it.
   Delete "${PROGRAM}"
   ${If} ${FileExists} "${PROGRAM}"
-    Push "$(^Name) was not removed: ${PROGRAM} cannot be deleted. Close $(^Name), then try again."
+    Push "$(NotRemovedProgram)"
     Call un.Fail
   ${EndIf}
   StrCpy $Created $INSTDIR
@@ -578,18 +723,16 @@ Section "Uninstall"
   !include "${FILES}"
 
   ; 4. The uninstaller itself and the folders. Run in its own folder (as
-  ; the quiet uninstall command runs it, for its exit code to be the
-  ; removal's) it cannot be deleted while it runs, nor moved, as it keeps
-  ; its own file open: a copy of it in the temporary folder waits for it
-  ; to end, then removes it and the folders.
+  ; the entry's commands run it) it cannot be deleted while it runs, nor
+  ; moved, as it keeps its own file open: they go once it has ended.
   SetOutPath $TEMP
   ${If} $Replacing != 1
     Delete "$INSTDIR\uninstall.exe"
     ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-      GetTempFileName $0
-      CopyFiles /SILENT "$EXEPATH" "$0"
-      System::Call 'kernel32::GetCurrentProcessId() i .r1'
-      Exec '"$0" /S /AfterExit=$1 /Starter=$Starter /Created="$Created" _?=$INSTDIR'
+      Push "$INSTDIR\uninstall.exe"
+      Push $INSTDIR
+      Push $Created
+      Call un.RemoveWhenEnded
     ${Else}
       Push $INSTDIR
       Push $Created
