@@ -62,9 +62,9 @@ constexpr Case cases[] = {
     {Effect::calculate, '\0', {"0-1/2"}, {"-0.5"}, "-0.5"},
     {Effect::calculate, '\0', {"10**15-1"}, {"999999999999999"}, "999999999999999"},
     {Effect::calculate, '\0', {"2**64"}, {"18446744073709551616"},
-     "20 digits: 18, 446, 744, 073, 709, 551, 616"},
+     "20 digits, 18, 446, 744, 073, 709, 551, 616"},
     {Effect::calculate, '\0', {"0-10**17"}, {"-100000000000000000"},
-     "18 digits: -100, 000, 000, 000, 000, 000"},
+     "18 digits, -100, 000, 000, 000, 000, 000"},
     {Effect::calculate, '\0', {"10.0**16"}, {"1e+16"}, "1e+16"},
     {Effect::calculate, '\0', {"0-1.5*10.0**300"}, {"-1.5e+300"}, "-1.5e+300"},
     {Effect::calculate, '\0', {"1/10.0**5"}, {"1e-05"}, "1 e minus 5"},
@@ -153,23 +153,23 @@ TEST(Speech, ResultsSoundAsAPersonReadsThem) {
         {"10**15-1", "nine hundred and ninety-nine trillion, nine hundred and ninety-nine "
                      "billion, nine hundred and ninety-nine million, nine hundred and "
                      "ninety-nine thousand, nine hundred and ninety-nine"},
-        {"2**53+7", "sixteen digits: nine, zero zero seven, one hundred and ninety-nine, two "
+        {"2**53+7", "sixteen digits, nine, zero zero seven, one hundred and ninety-nine, two "
                     "hundred and fifty-four, seven hundred and fourty, nine hundred and ninety-nine"},
-        {"2**100", "thirty-one digits: one, two hundred and sixty-seven, six hundred and fifty, "
+        {"2**100", "thirty-one digits, one, two hundred and sixty-seven, six hundred and fifty, "
                    "six hundred, two hundred and twenty-eight, two hundred and twenty-nine, four "
                    "hundred and one, four hundred and ninety-six, seven hundred and three, two "
                    "hundred and five, three hundred and seventy-six"},
-        {"0-2**100", "thirty-one digits: minus one, two hundred and sixty-seven, six hundred "
+        {"0-2**100", "thirty-one digits, minus one, two hundred and sixty-seven, six hundred "
                      "and fifty", 3},
-        {"2**65535", "nineteen thousand seven hundred and twenty-nine digits: one, zero zero one, "
+        {"2**65535", "nineteen thousand seven hundred and twenty-nine digits, one, zero zero one, "
                      "seven hundred and sixty-four, nine hundred and sixty-five", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         std::string said = said_after(c.entry);
         if (c.groups) {
-            std::size_t end = said.find(": ");
-            for (std::size_t i = 0; i < c.groups && end != std::string::npos; ++i)
+            std::size_t end = said.find(" digits");
+            for (std::size_t i = 0; i <= c.groups && end != std::string::npos; ++i)
                 end = said.find(", ", end + 1);
             said.resize(std::min(end, said.size()));
         }

@@ -120,8 +120,9 @@ inline constexpr std::array<std::string_view, count> english{
     // read as a count of digits and then the digits in groups of three: %1$s is
     // how many digits (always 16 or more), %2$s the groups, joined by the next
     // message. If the noun after a number changes with the number in your
-    // language, write it without needing that ("number of digits: %1$s, %2$s").
-    N_("%1$s digits: %2$s"),
+    // language, write it without needing that ("number of digits %1$s, %2$s").
+    // No colon or semicolon: screen readers speak them as words ("colon").
+    N_("%1$s digits, %2$s"),
     // Translators: how two neighbouring groups of three digits of a long whole
     // number are joined: %1$s is the groups so far, %2$s the next group. Each
     // group should be read as a number of its own with a short pause between;
