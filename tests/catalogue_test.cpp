@@ -84,8 +84,8 @@ protected:
             << "set ::msgcat::header \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
                "::msgcat::mcset de \"cleared\" \"gel\\u00f6scht\"\n"
                "::msgcat::mcset de \"deleted %s\" \"%s gel\\u00f6scht\"\n"
-               "::msgcat::mcset de \"%1\\$s.%2\\$s\" \"%1\\$s Komma %2\\$s\"\n"
-               "::msgcat::mcset de \"%1\\$s%2\\$s\" \"%1\\$s %2\\$s\"\n"
+               "::msgcat::mcset de \"%1\\$s point %2\\$s\" \"%1\\$s Komma %2\\$s\"\n"
+               "::msgcat::mcset de \"%1\\$s %2\\$s\" \"%1\\$s%2\\$s\"\n"
                "::msgcat::mcset de \"\\[point\\]\" \"not a message\"\n";
     }
 
@@ -110,7 +110,7 @@ TEST_F(Loaded, GivesTheCataloguesMessagesAndEnglishForTheRest) {
     EXPECT_EQ((*words)[Id::cleared], "gel\u00f6scht");
     EXPECT_EQ((*words)[Id::point], "point");
     EXPECT_EQ(speech::said(speech::Effect::back, '\0', {"12"}, {"1"}, *words), "2 gel\u00f6scht");
-    EXPECT_EQ(speech::reading("-0.125", *words), "-0 Komma 1 2 5");
+    EXPECT_EQ(speech::reading("-0.125", *words), "-0 Komma 125");
 }
 
 // The user's region finds the catalogue of the language alone, as msgcat

@@ -56,21 +56,23 @@ constexpr Case cases[] = {
     {Effect::back, '\0', {"", true}, {""}, "cleared"},
     // "=" says the result as a person reads it: its written form where the
     // voice reads that right (braille shows the same text), words where it
-    // does not, and a whole number too long to name in groups.
-    {Effect::calculate, '\0', {"1/3"}, {"0.3333333333333333"}, "0.3333333333333333"},
+    // does not (the point, after which digits go one by one), and a whole
+    // number too long to name in groups.
+    {Effect::calculate, '\0', {"1/3"}, {"0.3333333333333333"},
+     "0 point 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3"},
     {Effect::calculate, '\0', {"3-5"}, {"-2"}, "-2"},
-    {Effect::calculate, '\0', {"0-1/2"}, {"-0.5"}, "-0.5"},
+    {Effect::calculate, '\0', {"0-1/2"}, {"-0.5"}, "-0 point 5"},
     {Effect::calculate, '\0', {"10**15-1"}, {"999999999999999"}, "999999999999999"},
     {Effect::calculate, '\0', {"2**64"}, {"18446744073709551616"},
      "20 digits, 18, 446, 744, 073, 709, 551, 616"},
     {Effect::calculate, '\0', {"0-10**17"}, {"-100000000000000000"},
      "18 digits, -100, 000, 000, 000, 000, 000"},
     {Effect::calculate, '\0', {"10.0**16"}, {"1e+16"}, "1e+16"},
-    {Effect::calculate, '\0', {"0-1.5*10.0**300"}, {"-1.5e+300"}, "-1.5e+300"},
+    {Effect::calculate, '\0', {"0-1.5*10.0**300"}, {"-1.5e+300"}, "-1 point 5e+300"},
     {Effect::calculate, '\0', {"1/10.0**5"}, {"1e-05"}, "1 e minus 5"},
-    {Effect::calculate, '\0', {"0-2.5/10.0**100"}, {"-2.5e-100"}, "-2.5 e minus 100"},
-    {Effect::calculate, '\0', {"0.0**1"}, {"0.0"}, "0.0"},
-    {Effect::calculate, '\0', {"0-0.0"}, {"-0.0"}, "-0.0"},
+    {Effect::calculate, '\0', {"0-2.5/10.0**100"}, {"-2.5e-100"}, "-2 point 5 e minus 100"},
+    {Effect::calculate, '\0', {"0.0**1"}, {"0.0"}, "0 point 0"},
+    {Effect::calculate, '\0', {"0-0.0"}, {"-0.0"}, "-0 point 0"},
     {Effect::calculate, '\0', {"0-10.0**400"}, {"-inf"}, "minus infinity"},
     {Effect::calculate, '\0', {"10.0**400"}, {"inf"}, "infinity"},
     {Effect::calculate, '\0', {"x"}, {"nan"}, "not a number"},

@@ -49,8 +49,9 @@ inline constexpr std::size_t count = static_cast<std::size_t>(Id::digit_groups) 
 // Each message's English text. A message that takes arguments is a format
 // with "%s" (or "%1$s", "%2$s" in the order a language needs them); a
 // translation must use each argument once. The English readings of results
-// keep a number's written form wherever the English voice reads it as a
-// person would, since braille displays show the same text.
+// keep a number's written form wherever the voice, behind the speech
+// server's handling of symbols, reads it as a person would, since braille
+// displays show the same text; words only where it does not.
 inline constexpr std::array<std::string_view, count> english{
     // Translators: the name of the key that clears the whole entry (AC).
     N_("all clear"),
@@ -87,16 +88,17 @@ inline constexpr std::array<std::string_view, count> english{
     N_("Error"),
     // Translators: a result with digits after the decimal point, such as 0.125.
     // %1$s is the whole-number part as already read (0), %2$s the digits after the
-    // point, joined by the next message (125). Write your language's decimal
-    // separator as your language's speech voice reads it, and keep it short:
-    // braille displays show this text too.
-    N_("%1$s.%2$s"),
+    // point, joined by the next message (1 2 5). Write the word your language says
+    // for the decimal separator. Not the written sign: the speech server that
+    // screen readers speak through on Linux splits "0.125" into "0 .125", which
+    // the English voice reads "zero dot one two five".
+    N_("%1$s point %2$s"),
     // Translators: how two neighbouring digits after the decimal point are
-    // joined: %1$s is the digits so far, %2$s the next digit. English writes them
-    // together, which its voice reads one digit at a time ("zero point one two
-    // five"). If your language's voice reads a run of digits after the separator
-    // as one number ("one hundred twenty-five"), write "%1$s %2$s" with a space.
-    N_("%1$s%2$s"),
+    // joined: %1$s is the digits so far, %2$s the next digit. With a space between
+    // them, the voice reads them one by one ("one two five"), as a person reads
+    // them; written together it would read them as one number ("one hundred
+    // twenty-five").
+    N_("%1$s %2$s"),
     // Translators: a negative result; %s is the number's reading without its sign.
     // English keeps the written minus sign, which its voice reads as "minus".
     N_("-%s"),
