@@ -208,8 +208,7 @@ std::vector<std::string> voiced(const std::filesystem::path& log) {
             if (!in_mark) text += c;
             if (c == '>') in_mark = false;
         }
-        if (text.ends_with('|')) text.pop_back();
-        texts.push_back(text);
+        texts.push_back(text.substr(0, text.rfind('|')));  // "TEXT| (0)"
     }
     return texts;
 }

@@ -110,6 +110,29 @@ TEST(Speech, MessagesTakeTheirArguments) {
     }
 }
 
+// A translation joins digits as its language needs, in either order.
+TEST(Speech, ATranslationJoinsDigitsAsItsLanguageNeeds) {
+    struct Case {
+        std::string_view fraction_digits;
+        std::string_view digit_groups;
+        std::string_view fraction_said;  // of 0.125
+        std::string_view groups_said;    // of 1234567890123456
+    };
+    constexpr Case cases[] = {
+        {"%1$s-%2$s", "(%1$s; %2$s)", "0 point 1-2-5",
+         "16 digits, (((((1; 234); 567); 890); 123); 456)"},
+        {"%2$s<%1$s", "%2$s_%1$s", "0 point 5<2<1", "16 digits, 456_123_890_567_234_1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fraction_digits);
+        messages::Table words;
+        words.set(messages::Id::fraction_digits, std::string(c.fraction_digits));
+        words.set(messages::Id::digit_groups, std::string(c.digit_groups));
+        EXPECT_EQ(speech::reading("0.125", words), c.fraction_said);
+        EXPECT_EQ(speech::reading("1234567890123456", words), c.groups_said);
+    }
+}
+
 #ifndef _WIN32  // the voice is the one a Linux desktop speaks with
 
 // What a listener hears after "=" on `entry`, the result as the evaluator

@@ -63,8 +63,9 @@ inline std::string phonemes(std::string_view text, std::string_view language = {
     for (std::size_t i = 0; i < said.size(); ++i) {
         const char c = said[i];
         if (c == '_') {
-            if (i + 1 < said.size() && std::string_view("!:|").find(said[i + 1]) != std::string_view::npos)
-                ++i;
+            const bool marked = i + 1 < said.size() &&
+                                std::string_view("!:|").find(said[i + 1]) != std::string_view::npos;
+            if (marked) ++i;
             continue;
         }
         if (std::string_view("',%= \n\t").find(c) == std::string_view::npos) kept += c;

@@ -46,20 +46,37 @@ bool pairs(std::string_view text, char character) {
 // The name that `character`, typed after `text`, was heard as.
 std::string name_after(std::string_view text, char character, const messages::Table& words) {
     const auto twice = std::ranges::find(doubled, character, &std::pair<char, Id>::first);
-    if (twice != std::end(doubled) && pairs(text, character)) return std::string(words[twice->second]);
+    if (twice != std::end(doubled) && pairs(text, character))
+        return std::string(words[twice->second]);
     const std::optional<Id> name = key_name(character);
     return name ? std::string(words[*name]) : std::string(1, character);
 }
 
-// `items` joined pairwise by the format `joined` ("%1$s, %2$s").
+// `items` joined pairwise by the format `joined` ("%1$s, %2$s"), from the
+// left: f(f(a, b), c). A format that puts the items so far before the next
+// one, "P%1$sM%2$sS" as every joining does, is applied in one pass:
+// P P a M b S M c S; the 6,576 groups of a 19,729-digit number would
+// otherwise be copied over and over.
 template <typename Items>
 std::string join(const Items& items, std::string_view joined) {
     std::string out;
-    bool first = true;
-    for (const std::string_view item : items) {
-        out = first ? std::string(item) : messages::format(joined, {out, item});
-        first = false;
+    if (items.empty()) return out;
+    const std::string pattern = messages::format(joined, {"\x01", "\x02"});
+    const std::size_t so_far = pattern.find('\x01'), next = pattern.find('\x02');
+    if (so_far < next && next != std::string::npos &&
+        pattern.find_first_of("\x01\x02", next + 1) == std::string::npos) {
+        const std::string_view p(pattern);
+        for (std::size_t i = 1; i < items.size(); ++i) out += p.substr(0, so_far);
+        out += items.front();
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            out += p.substr(so_far + 1, next - so_far - 1);
+            out += items[i];
+            out += p.substr(next + 1);
+        }
+        return out;
     }
+    out = items.front();
+    for (std::size_t i = 1; i < items.size(); ++i) out = messages::format(joined, {out, items[i]});
     return out;
 }
 
