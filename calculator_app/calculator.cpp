@@ -8,16 +8,20 @@
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <filesystem>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <ranges>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <tk.h>
 
+#include "calculator_app/accessibility/catalogue.h"
 #include "calculator_app/density.h"
 #include "calculator_app/display_fit.h"
 #include "calculator_app/focus_ring.h"
@@ -35,7 +39,6 @@ enum class Group { neutral, operators };
 
 struct Key {
     std::string_view label;
-    std::string_view spoken;  // the name a screen reader says for it
     Action action;
     char inserts = '\0';  // what `add` appends; nothing for the other actions
     Group group = Group::neutral;
@@ -46,40 +49,46 @@ struct Key {
 // the left, each taking `span` cells, so "=" takes two and leaves the last
 // cell of the bottom row empty. The labels of the division, multiplication
 // and minus keys are the typographic signs; the keys insert the ASCII
-// operators of the entry. Screen readers say the spoken name, which for a
-// sign is the word a user would say aloud.
+// operators of the entry. Screen readers say the key's spoken name, which
+// for a sign is the word a user would say aloud (spoken).
 constexpr int columns = 4;
 constexpr std::array<Key, 18> keys{{
-    {"AC", "all clear", Action::clear},
-    {"\u232B", "backspace", Action::back},  // erase to the left
-    {"\u00F7", "divide", Action::add, '/', Group::operators},
-    {"\u00D7", "times", Action::add, '*', Group::operators},
-    {"7", "7", Action::add, '7'},
-    {"8", "8", Action::add, '8'},
-    {"9", "9", Action::add, '9'},
-    {"\u2212", "minus", Action::add, '-', Group::operators},
-    {"4", "4", Action::add, '4'},
-    {"5", "5", Action::add, '5'},
-    {"6", "6", Action::add, '6'},
-    {"+", "plus", Action::add, '+', Group::operators},
-    {"1", "1", Action::add, '1'},
-    {"2", "2", Action::add, '2'},
-    {"3", "3", Action::add, '3'},
-    {".", "point", Action::add, '.'},
-    {"0", "0", Action::add, '0'},
-    {"=", "equals", Action::calculate, '\0', Group::operators, 2},
+    {"AC", Action::clear},
+    {"\u232B", Action::back},  // erase to the left
+    {"\u00F7", Action::add, '/', Group::operators},
+    {"\u00D7", Action::add, '*', Group::operators},
+    {"7", Action::add, '7'},
+    {"8", Action::add, '8'},
+    {"9", Action::add, '9'},
+    {"\u2212", Action::add, '-', Group::operators},
+    {"4", Action::add, '4'},
+    {"5", Action::add, '5'},
+    {"6", Action::add, '6'},
+    {"+", Action::add, '+', Group::operators},
+    {"1", Action::add, '1'},
+    {"2", Action::add, '2'},
+    {"3", Action::add, '3'},
+    {".", Action::add, '.'},
+    {"0", Action::add, '0'},
+    {"=", Action::calculate, '\0', Group::operators, 2},
 }};
 
-// The keys' characters and the names a user says for them, for what a
-// screen reader is told after each key.
-constexpr auto key_names = [] {
-    std::array<speech::Name, std::ranges::count(keys, Action::add, &Key::action)> names{};
-    std::size_t n = 0;
-    for (const Key& key : keys) {
-        if (key.action == Action::add) names[n++] = {key.inserts, key.spoken};
+// The name a screen reader says for `key`, in the language of `words`; a
+// digit's name is the digit.
+std::string_view spoken(const Key& key, const messages::Table& words) {
+    switch (key.action) {
+    case Action::clear:
+        return words[messages::Id::all_clear];
+    case Action::back:
+        return words[messages::Id::backspace];
+    case Action::calculate:
+        return words[messages::Id::equals];
+    case Action::add:
+        break;
     }
-    return names;
-}();
+    const std::optional<messages::Id> name = speech::key_name(key.inserts);
+    return name ? words[*name] : key.label;
+}
 
 // The rows the keys fill.
 constexpr int rows = [] {
@@ -644,13 +653,44 @@ void Calculator::build_key(std::size_t i, int cell, density::Scale px) {
 }
 
 // What a screen reader is told of the window: the display, and each key by
-// the name a user says for it.
+// the name a user says for it, in English until a reader is there to hear
+// it in the user's language.
 void Calculator::describe_for_readers() {
-    std::vector<accessibility::Key> described;
+    const accessibility::ReaderArrived reader_arrived{
+        [](void* data) {
+            c_boundary::run([data] { static_cast<Calculator*>(data)->speak_users_language(); });
+        },
+        this};
+    accessibility_ =
+        accessibility::start(interp(), Tcl_GetString(display.get()), described(), reader_arrived);
+    if (words_renamed_) accessibility_->keys_renamed(described());
+}
+
+std::vector<accessibility::Key> Calculator::described() const {
+    std::vector<accessibility::Key> keys_described;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        described.push_back({key_path(i), keys[i].spoken});
+        keys_described.push_back({key_path(i), spoken(keys[i], words_)});
     }
-    accessibility_ = accessibility::start(interp(), Tcl_GetString(display.get()), described);
+    return keys_described;
+}
+
+void Calculator::speak_users_language() {
+    // Tcl knows where the program is on each platform, in UTF-8.
+    const std::string_view program = Tcl_GetNameOfExecutable() ? Tcl_GetNameOfExecutable() : "";
+    const std::filesystem::path folder =
+        catalogue::folder(std::u8string(program.begin(), program.end()));
+    const std::optional<std::string> language = catalogue::choose(folder);
+    if (!language) return;
+    std::optional<messages::Table> words = catalogue::load(interp(), folder, *language);
+    if (!words) return;
+    words_ = std::move(*words);
+    // A reader there from the start arrives while the layer starts, before
+    // it can be told; the window tells it once it has started.
+    if (accessibility_) {
+        accessibility_->keys_renamed(described());
+    } else {
+        words_renamed_ = true;
+    }
 }
 
 void Calculator::mainloop() {
@@ -675,7 +715,7 @@ void Calculator::tell(speech::Effect effect, char character, const Found& before
     const std::string_view text = now.error ? "Error" : value.empty() ? "0" : std::string_view(value);
     accessibility_->display_changed(
         text, speech::said(effect, character, {before.text, before.error}, {now.text, now.error},
-                           key_names));
+                           words_));
 }
 
 void Calculator::fit() {

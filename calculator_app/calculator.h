@@ -11,11 +11,13 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <tcl.h>
 
 #include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/focus_ring.h"
+#include "calculator_app/accessibility/messages.h"
 #include "calculator_app/accessibility/speech.h"
 #include "calculator_app/tcl_words.h"
 
@@ -91,6 +93,16 @@ private:
     // Tells the accessibility layer what the display shows now, after a key
     // of `effect` (inserting `character`) found the entry as `before`.
     void tell(speech::Effect effect, char character, const Found& before);
+    // The keys as a screen reader is told of them, named in `words_`.
+    std::vector<accessibility::Key> described() const;
+    // Once a screen reader is there: its words in the user's language, when
+    // there is a catalogue of it (catalogue.h); the layer is told the keys'
+    // new names. Without a reader the program never loads one.
+    void speak_users_language();
+
+    // What a screen reader is told, in the user's language once one is there.
+    messages::Table words_;
+    bool words_renamed_ = false;  // before the layer had started
 
     // Keeps the display's text readable when it is wider than its room,
     // by the rules of display_fit.h, measured in the display's face as Tk

@@ -29,6 +29,7 @@
 #include "tests/own_session.h"
 #include "tests/processes.h"
 #include "tests/spoken_keys.h"
+#include "tests/voice.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -94,26 +95,44 @@ public:
     // the first that came, or 0 if none did.
     template <class Fits>
     std::size_t wait_for(std::size_t mark, Fits fits) {
+        return wait_in(utterances_, mark, fits);
+    }
+
+    // As said and wait_for, for the lines Orca shows on a braille display.
+    std::size_t shown() {
+        std::lock_guard lock(mutex_);
+        return braille_.size();
+    }
+    template <class Fits>
+    std::size_t wait_for_braille(std::size_t mark, Fits fits) {
+        return wait_in(braille_, mark, fits);
+    }
+
+    // The utterances after `mark`, for a failure's message.
+    std::string since(std::size_t mark) { return all_since(utterances_, mark); }
+    std::string braille_since(std::size_t mark) { return all_since(braille_, mark); }
+
+private:
+    template <class Fits>
+    std::size_t wait_in(const std::vector<std::string>& lines, std::size_t mark, Fits fits) {
         std::unique_lock lock(mutex_);
         std::size_t found = 0;
         changed_.wait_for(lock, patience, [&] {
-            for (std::size_t i = mark; i < utterances_.size() && !found; ++i) {
-                if (fits(utterances_[i])) found = i + 1;
+            for (std::size_t i = mark; i < lines.size() && !found; ++i) {
+                if (fits(lines[i])) found = i + 1;
             }
             return found != 0;
         });
         return found;
     }
 
-    // The utterances after `mark`, for a failure's message.
-    std::string since(std::size_t mark) {
+    std::string all_since(const std::vector<std::string>& lines, std::size_t mark) {
         std::lock_guard lock(mutex_);
         std::string all;
-        for (std::size_t i = mark; i < utterances_.size(); ++i) all += "'" + utterances_[i] + "' ";
+        for (std::size_t i = mark; i < lines.size(); ++i) all += "'" + lines[i] + "' ";
         return all;
     }
 
-private:
     void read_lines() {
         std::string pending;
         char buffer[4096];
@@ -136,6 +155,17 @@ private:
     // list of them ("{'established': False}", "[{...}]", either after a
     // space or not), gives TEXT.
     void take(std::string_view line) {
+        // A line "TIME - BRAILLE LINE:  'TEXT'" gives TEXT.
+        constexpr std::string_view braille = "BRAILLE LINE:  '";
+        if (const std::size_t start = line.find(braille); start != std::string_view::npos) {
+            line.remove_prefix(start + braille.size());
+            const std::size_t quote = line.rfind('\'');
+            if (quote == std::string_view::npos) return;
+            std::lock_guard lock(mutex_);
+            braille_.emplace_back(line.substr(0, quote));
+            changed_.notify_all();
+            return;
+        }
         constexpr std::string_view tag = "SPEECH OUTPUT: '";
         const std::size_t start = line.find(tag);
         if (start == std::string_view::npos) return;
@@ -161,7 +191,32 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> utterances_;
+    std::vector<std::string> braille_;
 };
+
+// The texts that the speech server hands its voice, after its own handling
+// of symbols (at Orca's punctuation level, "-" that does not come before a
+// digit is said "dash", a colon before a space "colon", and "0.5" becomes
+// "0 .5"): read from the speech server's log, where it writes each text it
+// sends the voice's module, as SSML whose marks are left out here.
+std::vector<std::string> voiced(const std::filesystem::path& log) {
+    std::ifstream file(log);
+    std::vector<std::string> texts;
+    constexpr std::string_view tag = "Command sent to output module: |<speak>";
+    for (std::string line; std::getline(file, line);) {
+        const std::size_t start = line.find(tag);
+        if (start == std::string::npos) continue;
+        std::string text;
+        bool in_mark = false;
+        for (const char c : std::string_view(line).substr(start + tag.size())) {
+            if (c == '<') in_mark = true;
+            if (!in_mark) text += c;
+            if (c == '>') in_mark = false;
+        }
+        texts.push_back(text.substr(0, text.rfind('|')));  // "TEXT| (0)"
+    }
+    return texts;
+}
 
 // The user at the calculator: Orca and the program started in the session,
 // the keyboard of the X server in hand.
@@ -178,11 +233,23 @@ protected:
         // Orca up waiting for it.
         const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
         std::filesystem::create_directories(config / "speech-dispatcher");
+        std::filesystem::create_directories(speech_server_log_.parent_path());
+        // Its handling of symbols is Debian's default, and its log keeps the
+        // text it gives the voice (voiced).
         std::ofstream(config / "speech-dispatcher" / "speechd.conf")
             << "AudioOutputMethod \"alsa\"\n"
                "AudioALSADevice \"null\"\n"
                "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-               "DefaultModule espeak-ng\n";
+               "DefaultModule espeak-ng\n"
+               "SymbolsPreproc \"char\"\n"
+               "SymbolsPreprocFile \"gender-neutral.dic\"\n"
+               "SymbolsPreprocFile \"font-variants.dic\"\n"
+               "SymbolsPreprocFile \"symbols.dic\"\n"
+               "SymbolsPreprocFile \"emojis.dic\"\n"
+               "SymbolsPreprocFile \"orca.dic\"\n"
+               "LogLevel 5\n"
+               "LogDir \""
+            << speech_server_log_.parent_path().string() << "\"\n";
 
         // A window manager gives the window the focus when it maps, as a
         // desktop does.
@@ -275,6 +342,9 @@ protected:
     tk_support::Processes processes_;
     Speech speech_;
     std::size_t focused_ = 0;  // the key with the focus, once the first Tab gave it one
+    const std::filesystem::path speech_server_log_ =
+        std::filesystem::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "speechd-log" /
+        "speech-dispatcher.log";
     std::string last_heard_;   // what came instead, when a wait ran out
 };
 
@@ -295,7 +365,7 @@ TEST_F(Orca, NamesTheWindowAndTheKeysAndReadsTheDisplayOnRequest) {
     EXPECT_TRUE(press("1", "1")) << "heard " << last_heard_;
     EXPECT_TRUE(press("\u00F7", "divide")) << "heard " << last_heard_;
     EXPECT_TRUE(press("3", "3")) << "heard " << last_heard_;
-    EXPECT_TRUE(press("=", "0 point 3333333333333333")) << "heard " << last_heard_;
+    EXPECT_TRUE(press("=", "0 point 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3")) << "heard " << last_heard_;
     // The result stays readable when the focus moves on: flat review, from
     // the top row of keys up a line (KP_7, which is KP_Home without Num
     // Lock), reads the display.
@@ -306,7 +376,7 @@ TEST_F(Orca, NamesTheWindowAndTheKeysAndReadsTheDisplayOnRequest) {
 }
 
 // A calculation is heard key by key: each key's own words, never the whole
-// entry again, and the result of "=" in words, or "Error".
+// entry again, and the result of "=" as a person reads it, or "Error".
 TEST_F(Orca, SaysEachKeyAndTheResultInWords) {
     ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
     std::size_t mark = speech_.said();
@@ -320,7 +390,7 @@ TEST_F(Orca, SaysEachKeyAndTheResultInWords) {
     };
     const Case cases[] = {
         {"2", "2"},           {"\u2212", "minus"}, {"5", "5"},
-        {"=", "minus 3"},     {"AC", "cleared"},   {"1", "1"},
+        {"=", "-3"},          {"AC", "cleared"},   {"1", "1"},
         {"\u00F7", "divide"}, {"0", "0"},          {"=", "Error"},
         {"\u00D7", "times"},  {"\u00D7", "power"}, {"AC", "cleared"},
     };
@@ -333,6 +403,60 @@ TEST_F(Orca, SaysEachKeyAndTheResultInWords) {
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(press("9", "9")) << "heard " << last_heard_;
     EXPECT_TRUE(press("9", "9")) << "heard " << last_heard_;
     EXPECT_TRUE(press("\u232B", "deleted 9")) << "heard " << last_heard_;
+}
+
+// A result is heard as a person reads it aloud, and a braille display
+// shows the same words: what Orca says, and what the speech server gives
+// the voice, sound as the reading written out in words (voice.h).
+TEST_F(Orca, ReadsAResultAsAPersonDoesAndShowsItAsWrittenInBraille) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "all clear")) << "first Tab; heard " << last_heard_;
+
+    struct Case {
+        std::vector<std::pair<std::string_view, std::string_view>> keys;  // label, words
+        std::string_view heard;
+        std::string_view shown;  // on the braille line
+    };
+    const Case cases[] = {
+        {{{"1", "1"}, {"\u00F7", "divide"}, {"3", "3"}},
+         "zero point three three three three three three three three three three three three "
+         "three three three three",
+         "0 point 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3 3"},
+        {{{"AC", "cleared"}, {"0", "0"}, {"\u2212", "minus"}, {"1", "1"}, {"\u00F7", "divide"},
+          {"8", "8"}},
+         "minus zero point one two five", "-0 point 1 2 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (const auto& [label, words] : c.keys)
+            ASSERT_TRUE(press(label, words)) << "heard " << last_heard_;
+        ASSERT_TRUE(focus("=")) << "heard " << last_heard_;
+        const std::string expected = voice::phonemes(c.heard);
+        const std::size_t voiced_before = voiced(speech_server_log_).size();
+        mark = speech_.said();
+        const std::size_t braille_mark = speech_.shown();
+        key(XK_space);
+        EXPECT_TRUE(heard(mark, [&](const std::string& s) { return voice::phonemes(s) == expected; }))
+            << "heard " << last_heard_;
+        EXPECT_TRUE(speech_.wait_for_braille(braille_mark, [&](const std::string& line) {
+            return line == c.shown;
+        })) << "shown " << speech_.braille_since(braille_mark);
+        // The speech server writes its log as it goes: waited for as Orca is.
+        std::vector<std::string> texts;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        bool came = false;
+        while (!came && std::chrono::steady_clock::now() < deadline) {
+            texts = voiced(speech_server_log_);
+            for (std::size_t i = voiced_before; i < texts.size() && !came; ++i)
+                came = voice::phonemes(texts[i]) == expected;
+            if (!came) std::this_thread::sleep_for(100ms);
+        }
+        std::string given;
+        for (std::size_t i = voiced_before; i < texts.size(); ++i) given += "'" + texts[i] + "' ";
+        EXPECT_TRUE(came) << "the voice was given " << given;
+    }
 }
 
 }  // namespace

@@ -1,29 +1,39 @@
-// The words for each key's effect; see speech.h.
+// The words for each key's effect and the reading of results; see speech.h.
 #include "calculator_app/accessibility/speech.h"
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace speech {
 
 namespace {
 
-// The names of what a key press makes of a second "*" or "/": the entry
-// language reads "**" as a power and "//" as a floor division.
-constexpr Name doubled[] = {{'*', "power"}, {'/', "floor divide"}};
+using messages::Id;
 
-// The words of a result that are not key characters: the letters of
-// binary64 texts (1e+16, inf, nan).
-constexpr std::pair<std::string_view, std::string_view> result_words[] = {
-    {"inf", "infinity"},
-    {"nan", "not a number"},
-    {"e", "e"},
+// The keys that are not digits, by the character each inserts.
+constexpr std::pair<char, Id> key_names[] = {
+    {'/', Id::divide}, {'*', Id::times}, {'-', Id::minus}, {'+', Id::plus}, {'.', Id::point},
 };
 
-std::string_view name_of(char character, std::span<const Name> names) {
-    const auto found = std::ranges::find(names, character, &Name::character);
-    return found == names.end() ? std::string_view() : found->spoken;
-}
+// What a key press makes of a second "*" or "/": the entry language reads
+// "**" as a power and "//" as a floor division.
+constexpr std::pair<char, Id> doubled[] = {{'*', Id::power}, {'/', Id::floor_divide}};
+
+// The longest whole number a voice reads as one number. A voice names a
+// number by its groups of three digits, each with its scale word; up to 15
+// digits these are the thousands, millions, billions and trillions that a
+// listener can write down as heard ("nine hundred ninety-nine trillion
+// ..."). From 16 digits on come quadrillions, and a 31-digit number is
+// "one nonillion two hundred sixty-seven octillion ...", 18 s of words
+// that few can turn back into digits, so longer numbers are read as a count
+// of digits and then the digits in groups of three.
+constexpr std::size_t longest_named = 15;
+
+// The digits of a group that a long whole number is read in.
+constexpr std::size_t group_digits = 3;
 
 // Whether `character` at the end of `text` pairs with the one before it
 // ("2*" and a second "*"): the run of it that `text` ends with is odd.
@@ -34,63 +44,121 @@ bool pairs(std::string_view text, char character) {
 }
 
 // The name that `character`, typed after `text`, was heard as.
-std::string name_after(std::string_view text, char character, std::span<const Name> names) {
-    const auto twice = std::ranges::find(doubled, character, &Name::character);
-    if (twice != std::end(doubled) && pairs(text, character)) return std::string(twice->spoken);
-    const std::string_view name = name_of(character, names);
-    return name.empty() ? std::string(1, character) : std::string(name);
+std::string name_after(std::string_view text, char character, const messages::Table& words) {
+    const auto twice = std::ranges::find(doubled, character, &std::pair<char, Id>::first);
+    if (twice != std::end(doubled) && pairs(text, character))
+        return std::string(words[twice->second]);
+    const std::optional<Id> name = key_name(character);
+    return name ? std::string(words[*name]) : std::string(1, character);
 }
 
-// A result whole: runs of digits as they stand, every other character by
-// its key's name, and the letters of a binary64 text as words.
-std::string aloud(std::string_view text, std::span<const Name> names) {
-    std::string spoken;
-    const auto say = [&](std::string_view word) {
-        if (!spoken.empty()) spoken += ' ';
-        spoken += word;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            const std::size_t end = text.find_first_not_of("0123456789", i);
-            say(text.substr(i, end - i));
-            i = end == std::string_view::npos ? text.size() : end;
-            continue;
+// `items` joined pairwise by the format `joined` ("%1$s, %2$s"), from the
+// left: f(f(a, b), c). A format that puts the items so far before the next
+// one, "P%1$sM%2$sS" as every joining does, is applied in one pass:
+// P P a M b S M c S; the 6,576 groups of a 19,729-digit number would
+// otherwise be copied over and over.
+template <typename Items>
+std::string join(const Items& items, std::string_view joined) {
+    std::string out;
+    if (items.empty()) return out;
+    const std::string pattern = messages::format(joined, {"\x01", "\x02"});
+    const std::size_t so_far = pattern.find('\x01'), next = pattern.find('\x02');
+    if (so_far < next && next != std::string::npos &&
+        pattern.find_first_of("\x01\x02", next + 1) == std::string::npos) {
+        const std::string_view p(pattern);
+        for (std::size_t i = 1; i < items.size(); ++i) out += p.substr(0, so_far);
+        out += items.front();
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            out += p.substr(so_far + 1, next - so_far - 1);
+            out += items[i];
+            out += p.substr(next + 1);
         }
-        const auto word = std::ranges::find_if(
-            result_words, [&](const auto& w) { return text.substr(i).starts_with(w.first); });
-        if (word != std::end(result_words)) {
-            say(word->second);
-            i += word->first.size();
-            continue;
-        }
-        const std::string_view name = name_of(c, names);
-        say(name.empty() ? text.substr(i, 1) : name);
-        ++i;
+        return out;
     }
-    return spoken;
+    out = items.front();
+    for (std::size_t i = 1; i < items.size(); ++i) out = messages::format(joined, {out, items[i]});
+    return out;
+}
+
+// A whole number without sign, `sign` put before its first digits: as
+// written while a voice can name it, otherwise its count of digits and its
+// groups of three, the first group taking what is left over
+// ("1, 267, 650, ...").
+std::string whole(std::string_view digits, std::string_view sign, const messages::Table& words) {
+    const auto signed_ = [&](std::string_view text) {
+        return sign.empty() ? std::string(text) : messages::format(sign, {text});
+    };
+    if (digits.size() <= longest_named) return signed_(digits);
+    std::vector<std::string> groups;
+    const std::size_t first = (digits.size() - 1) % group_digits + 1;
+    groups.push_back(signed_(digits.substr(0, first)));
+    for (std::size_t i = first; i < digits.size(); i += group_digits) {
+        groups.emplace_back(digits.substr(i, group_digits));
+    }
+    return messages::format(words[Id::long_integer],
+                            {std::to_string(digits.size()), join(groups, words[Id::digit_groups])});
+}
+
+// A number without exponent, "12" or "0.125": its whole part, and the
+// digits after the point joined one by one.
+std::string plain(std::string_view number, std::string_view sign, const messages::Table& words) {
+    const std::size_t point = number.find('.');
+    const std::string integer = whole(number.substr(0, point), sign, words);
+    if (point == std::string_view::npos) return integer;
+    const std::string_view fraction = number.substr(point + 1);
+    std::vector<std::string_view> digits;
+    for (std::size_t i = 0; i < fraction.size(); ++i) digits.push_back(fraction.substr(i, 1));
+    return messages::format(words[Id::decimal], {integer, join(digits, words[Id::fraction_digits])});
 }
 
 }  // namespace
 
+std::optional<messages::Id> key_name(char character) {
+    const auto found = std::ranges::find(key_names, character, &std::pair<char, Id>::first);
+    if (found == std::end(key_names)) return std::nullopt;
+    return found->second;
+}
+
+std::string reading(std::string_view text, const messages::Table& words) {
+    // 1. The values without digits.
+    if (text == "inf") return std::string(words[Id::infinity]);
+    if (text == "-inf") return std::string(words[Id::minus_infinity]);
+    if (text == "nan" || text == "-nan") return std::string(words[Id::not_a_number]);
+    // 2. The sign goes before the first digits the listener hears.
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    const std::string_view sign = negative ? words[Id::negative] : std::string_view();
+    // 3. The exponent, a power of ten, without its leading zeros.
+    const std::size_t e = text.find('e');
+    if (e == std::string_view::npos) return plain(text, sign, words);
+    std::string_view power = text.substr(e + 1);
+    const bool below_one = power.starts_with('-');
+    if (power.starts_with('-') || power.starts_with('+')) power.remove_prefix(1);
+    const std::size_t significant = power.find_first_not_of('0');
+    power = significant == std::string_view::npos ? "0" : power.substr(significant);
+    return messages::format(words[below_one ? Id::exponent_negative : Id::exponent_positive],
+                            {plain(text.substr(0, e), sign, words), power});
+}
+
 std::string said(Effect effect, char character, const Entry& before, const Entry& after,
-                 std::span<const Name> names) {
+                 const messages::Table& words) {
     switch (effect) {
     case Effect::insert:
         // 1. The key's name; a second "*" or "/" names the operation the
         // pair makes. After "Error" the entry starts anew.
-        return name_after(before.error ? std::string_view() : before.text, character, names);
+        return name_after(before.error ? std::string_view() : before.text, character, words);
     case Effect::clear:
-        return "cleared";
+        return std::string(words[Id::cleared]);
     case Effect::back:
         // 2. What went, named as it was heard when typed; "Error" goes whole.
-        if (before.error) return "cleared";
-        if (before.text.empty()) return "nothing to delete";
-        return "deleted " + name_after(before.text.substr(0, before.text.size() - 1),
-                                       before.text.back(), names);
+        if (before.error) return std::string(words[Id::cleared]);
+        if (before.text.empty()) return std::string(words[Id::nothing_to_delete]);
+        return messages::format(
+            words[Id::deleted],
+            {name_after(before.text.substr(0, before.text.size() - 1), before.text.back(), words)});
     case Effect::calculate:
-        // 3. The result whole, or the failure.
-        return after.error ? "Error" : aloud(after.text, names);
+        // 3. The result as a person reads it, or the failure.
+        return after.error ? std::string(words[Id::error]) : reading(after.text, words);
     }
     return {};
 }

@@ -1,0 +1,154 @@
+// The words a screen reader is given, in one table: the keys' names, what a
+// key says it did, and the parts of a result's reading. English is compiled
+// in; a catalogue of the user's language replaces any of them (catalogue.h).
+// Each English message is marked N_ with a comment for translators above
+// it, where xgettext finds both.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Marks a message for extraction; it stays the English text.
+#define N_(text) text
+
+namespace messages {
+
+// The messages, in the order of `english`.
+enum class Id : std::size_t {
+    all_clear,
+    backspace,
+    divide,
+    times,
+    minus,
+    plus,
+    point,
+    equals,
+    power,
+    floor_divide,
+    cleared,
+    deleted,
+    nothing_to_delete,
+    error,
+    decimal,
+    fraction_digits,
+    negative,
+    exponent_positive,
+    exponent_negative,
+    infinity,
+    minus_infinity,
+    not_a_number,
+    long_integer,
+    digit_groups,
+};
+
+inline constexpr std::size_t count = static_cast<std::size_t>(Id::digit_groups) + 1;
+
+// Each message's English text. A message that takes arguments is a format
+// with "%s" (or "%1$s", "%2$s" in the order a language needs them); a
+// translation must use each argument once. The English readings of results
+// keep a number's written form wherever the voice, behind the speech
+// server's handling of symbols, reads it as a person would, since braille
+// displays show the same text; words only where it does not.
+inline constexpr std::array<std::string_view, count> english{
+    // Translators: the name of the key that clears the whole entry (AC).
+    N_("all clear"),
+    // Translators: the name of the key that erases the last character typed.
+    N_("backspace"),
+    // Translators: the name of the division key (÷), and what it says when pressed.
+    N_("divide"),
+    // Translators: the name of the multiplication key (×), and what it says when pressed.
+    N_("times"),
+    // Translators: the name of the subtraction key (−), and what it says when pressed.
+    N_("minus"),
+    // Translators: the name of the addition key (+), and what it says when pressed.
+    N_("plus"),
+    // Translators: the name of the key that types the decimal point (.), and what it
+    // says when pressed; the calculator always uses a point, whatever the language.
+    N_("point"),
+    // Translators: the name of the key that calculates the result (=).
+    N_("equals"),
+    // Translators: said when the multiplication key is pressed a second time
+    // in a row, which makes the two signs raise to a power (2 × × 3 is 2 to the 3rd).
+    N_("power"),
+    // Translators: said when the division key is pressed a second time in a row,
+    // which makes the two signs a division rounded down to a whole number.
+    N_("floor divide"),
+    // Translators: said after the entry was cleared.
+    N_("cleared"),
+    // Translators: said after backspace erased a character; %s is what was erased,
+    // a digit (2) or one of the key names above (times, power, point).
+    N_("deleted %s"),
+    // Translators: said when backspace is pressed on an empty entry.
+    N_("nothing to delete"),
+    // Translators: said when a calculation fails; the display shows the English
+    // word "Error" whatever the language.
+    N_("Error"),
+    // Translators: a result with digits after the decimal point, such as 0.125.
+    // %1$s is the whole-number part as already read (0), %2$s the digits after the
+    // point, joined by the next message (1 2 5). Write the word your language says
+    // for the decimal separator. Not the written sign: the speech server that
+    // screen readers speak through on Linux splits "0.125" into "0 .125", which
+    // the English voice reads "zero dot one two five".
+    N_("%1$s point %2$s"),
+    // Translators: how two neighbouring digits after the decimal point are
+    // joined: %1$s is the digits so far, %2$s the next digit. With a space between
+    // them, the voice reads them one by one ("one two five"), as a person reads
+    // them; written together it would read them as one number ("one hundred
+    // twenty-five").
+    N_("%1$s %2$s"),
+    // Translators: a negative result; %s is the number's reading without its sign.
+    // English keeps the written minus sign, which its voice reads as "minus".
+    N_("-%s"),
+    // Translators: a result with a positive power of ten, such as 1e+16 (one times
+    // ten to the sixteenth); %1$s is the number before the power, %2$s the power
+    // without leading zeros. English keeps the written form, which its voice reads
+    // "one e plus sixteen".
+    N_("%1$se+%2$s"),
+    // Translators: a result with a negative power of ten, such as 1e-07 (one times
+    // ten to the minus seventh); %1$s is the number before the power, %2$s the
+    // power without its sign and leading zeros (7). English writes the minus in
+    // words, since its voice does not read the sign of 1e-7.
+    N_("%1$s e minus %2$s"),
+    // Translators: a result that is infinitely large.
+    N_("infinity"),
+    // Translators: a result that is infinitely large and negative.
+    N_("minus infinity"),
+    // Translators: a result that is not a number (nan), such as infinity minus infinity.
+    N_("not a number"),
+    // Translators: a whole number too long for a voice to name as one number,
+    // read as a count of digits and then the digits in groups of three: %1$s is
+    // how many digits (always 16 or more), %2$s the groups, joined by the next
+    // message. If the noun after a number changes with the number in your
+    // language, write it without needing that ("number of digits %1$s, %2$s").
+    // No colon or semicolon: screen readers speak them as words ("colon").
+    N_("%1$s digits, %2$s"),
+    // Translators: how two neighbouring groups of three digits of a long whole
+    // number are joined: %1$s is the groups so far, %2$s the next group. Each
+    // group should be read as a number of its own with a short pause between;
+    // a space alone may make your language's voice read them as one number.
+    N_("%1$s, %2$s"),
+};
+
+// A table of every message in one language.
+class Table {
+public:
+    // The English table.
+    Table();
+    // The message `id` in this table's language.
+    std::string_view operator[](Id id) const { return text_[static_cast<std::size_t>(id)]; }
+    // Sets the message `id`.
+    void set(Id id, std::string text) { text_[static_cast<std::size_t>(id)] = std::move(text); }
+
+private:
+    std::array<std::string, count> text_;
+};
+
+// `pattern` with its arguments put in: "%s" takes the next argument, "%N$s"
+// the Nth, "%%" is a percent sign. An argument that is not there, or any
+// other directive, is kept as it is written.
+std::string format(std::string_view pattern, std::initializer_list<std::string_view> arguments);
+
+}  // namespace messages

@@ -1,0 +1,167 @@
+// The translations as the program reads them, each language's catalogue
+// loaded as the program loads it: every message there, and a result read
+// in that language as its own espeak-ng voice says it, against the same
+// result written out in that language's words. Japanese and Simplified Chinese are
+// not heard here: Debian 12's voice has no Japanese, and reads Chinese
+// characters by their English names and "0.125" without its point.
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include "calculator_app/accessibility/catalogue.h"
+#include "calculator_app/accessibility/speech.h"
+#include "tests/voice.h"
+
+namespace {
+
+// What tells one word from another in the voice's phonemes (from
+// voice::phonemes, without stress, pauses or spaces). A voice gives the
+// same word other sounds by its place: Russian "один" is "Vd;in" as a word
+// and "ojd;in" as the digit 1, a vowel is reduced or lengthened with its
+// stress, a consonant voiced or doubled at the next word ("menos zero" is
+// "menUzzE*U"), an "r" trilled or flapped. So vowels count one each, the
+// glides beside them not at all, consonants without their voicing, length
+// or palatalisation, and a doubled one as one. A word misread, added or
+// lost still changes what is left: "moins", "e", "десятых", a "thousand".
+std::string broad(std::string_view phonemes) {
+    static const std::pair<std::regex, std::string_view> marks[] = {
+        {std::regex("@-|[#;~:]"), ""},
+        {std::regex("[*Rr]"), "r"},
+        {std::regex("[aeiouyAEIOUVWY@&0-9]"), "V"},
+        {std::regex("[jw](?=V)"), ""},
+        {std::regex("V[jw]"), "V"},
+    };
+    std::string kept(phonemes);
+    for (const auto& [pattern, replacement] : marks) {
+        kept = std::regex_replace(kept, pattern, std::string(replacement));
+    }
+    static constexpr std::string_view voiced = "bBdgvzZD", voiceless = "pptkfsST";
+    for (char& c : kept) {
+        if (const std::size_t at = voiced.find(c); at != std::string_view::npos) c = voiceless[at];
+    }
+    static const std::regex doubled("([^V])\\1+");
+    return std::regex_replace(kept, doubled, "$1");
+}
+
+struct Case {
+    std::string_view catalogue;  // as msgcat names it
+    std::string_view voice;      // espeak-ng's
+    std::string_view result;     // as the display shows it
+    std::string_view words;      // as a person of that language reads it
+};
+
+// 1/3, -0.125, 1e+16 and 1e-07, in each language that a voice checks.
+constexpr Case cases[] = {
+    {"de", "de", "0.3333333333333333",
+     "null Komma drei drei drei drei drei drei drei drei drei drei drei drei drei drei drei drei"},
+    {"de", "de", "-0.125", "minus null Komma eins zwei fünf"},
+    {"de", "de", "1e+16", "eins E plus sechzehn"},
+    {"de", "de", "1e-07", "eins E minus sieben"},
+    {"fr", "fr", "0.3333333333333333",
+     "zéro virgule trois trois trois trois trois trois trois trois trois trois trois trois trois "
+     "trois trois trois"},
+    {"fr", "fr", "-0.125", "moins zéro virgule un deux cinq"},
+    {"fr", "fr", "1e+16", "un e plus seize"},
+    {"fr", "fr", "1e-07", "un e moins sept"},
+    {"es", "es", "0.3333333333333333",
+     "cero coma tres tres tres tres tres tres tres tres tres tres tres tres tres tres tres tres"},
+    {"es", "es", "-0.125", "menos cero coma uno dos cinco"},
+    {"es", "es", "1e+16", "uno e más dieciséis"},
+    {"es", "es", "1e-07", "uno e menos siete"},
+    {"pt_br", "pt-br", "0.3333333333333333",
+     "zero vírgula três três três três três três três três três três três três três três três três"},
+    {"pt_br", "pt-br", "-0.125", "menos zero vírgula um dois cinco"},
+    {"pt_br", "pt-br", "1e+16", "um vezes dez elevado a dezesseis"},
+    {"pt_br", "pt-br", "1e-07", "um vezes dez elevado a menos sete"},
+    {"ru", "ru", "0.3333333333333333",
+     "ноль запятая три три три три три три три три три три три три три три три три"},
+    {"ru", "ru", "-0.125", "минус ноль запятая один два пять"},
+    {"ru", "ru", "1e+16", "один умножить на десять в степени шестнадцать"},
+    {"ru", "ru", "1e-07", "один умножить на десять в степени минус семь"},
+    {"it", "it", "0.3333333333333333",
+     "zero virgola tre tre tre tre tre tre tre tre tre tre tre tre tre tre tre tre"},
+    {"it", "it", "-0.125", "meno zero virgola uno due cinque"},
+    {"it", "it", "1e+16", "uno e più sedici"},
+    {"it", "it", "1e-07", "uno e meno sette"},
+    {"pl", "pl", "0.3333333333333333",
+     "zero przecinek trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy "
+     "trzy"},
+    {"pl", "pl", "-0.125", "minus zero przecinek jeden dwa pięć"},
+    {"pl", "pl", "1e+16", "jeden e plus szesnaście"},
+    {"pl", "pl", "1e-07", "jeden e minus siedem"},
+    {"nl", "nl", "0.3333333333333333",
+     "nul komma drie drie drie drie drie drie drie drie drie drie drie drie drie drie drie drie"},
+    {"nl", "nl", "-0.125", "min nul komma één twee vijf"},
+    {"nl", "nl", "1e+16", "één maal tien tot de macht zestien"},
+    {"nl", "nl", "1e-07", "één maal tien tot de macht min zeven"},
+};
+
+// Each catalogue is loaded as the program loads it, once, into an
+// interpreter of its own.
+std::optional<messages::Table> load(std::string_view catalogue) {
+    const std::unique_ptr<Tcl_Interp, decltype(&Tcl_DeleteInterp)> interp(Tcl_CreateInterp(),
+                                                                          Tcl_DeleteInterp);
+    if (Tcl_Init(interp.get()) != TCL_OK) {
+        ADD_FAILURE() << Tcl_GetStringResult(interp.get());
+        return std::nullopt;
+    }
+    return catalogue::load(interp.get(), CALCULATOR_CATALOGUES, catalogue);
+}
+
+// Every language of po/LINGUAS, loaded as the program loads it, has every
+// message, none empty, each taking the English one's arguments: the "7" of
+// "deleted %s" and both numbers of "%1$s.%2$s" survive.
+TEST(Translations, HaveEveryMessageWithItsArguments) {
+    Tcl_FindExecutable(nullptr);
+    std::ifstream languages(CALCULATOR_LANGUAGES);
+    ASSERT_TRUE(languages) << CALCULATOR_LANGUAGES;
+    int loaded = 0;
+    for (std::string language; std::getline(languages, language);) {
+        if (language.empty() || language.starts_with('#')) continue;
+        SCOPED_TRACE(language);
+        std::string name;
+        for (const char c : language) name += static_cast<char>(std::tolower(c));
+        const std::optional<messages::Table> words = load(name);
+        ASSERT_TRUE(words);
+        ++loaded;
+        for (std::size_t i = 0; i < messages::count; ++i) {
+            const std::string_view english = messages::english[i];
+            const std::string_view translated = (*words)[static_cast<messages::Id>(i)];
+            SCOPED_TRACE(english);
+            EXPECT_FALSE(translated.empty());
+            const std::string filled = messages::format(translated, {"7", "8"});
+            const std::string english_filled = messages::format(english, {"7", "8"});
+            for (const char argument : {'7', '8'}) {
+                EXPECT_EQ(filled.find(argument) != std::string::npos,
+                          english_filled.find(argument) != std::string::npos)
+                    << '"' << translated << '"';
+            }
+            EXPECT_EQ(filled.find('%'), std::string::npos) << '"' << translated << '"';
+        }
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+TEST(Translations, ReadResultsAsTheLanguageReadsThem) {
+    Tcl_FindExecutable(nullptr);
+    std::map<std::string_view, std::optional<messages::Table>> tables;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.catalogue) + ": " + std::string(c.result));
+        auto [table, first] = tables.try_emplace(c.catalogue);
+        if (first) table->second = load(c.catalogue);
+        ASSERT_TRUE(table->second) << "no catalogue " << c.catalogue << " in " << CALCULATOR_CATALOGUES;
+        const std::string heard = speech::reading(c.result, *table->second);
+        EXPECT_EQ(broad(voice::phonemes(heard, c.voice)), broad(voice::phonemes(c.words, c.voice)))
+            << "the reading \"" << heard << "\" against \"" << c.words << "\"";
+    }
+}
+
+}  // namespace
