@@ -10,7 +10,10 @@
 # server, a D-Bus session and a home of its own, all made here.
 set -eu
 if [ "${1:-}" != --in-session ]; then
-    . "$(dirname "$0")/x_server.sh"
+    . "$(dirname "$0")/../scripts/x_server.sh"
+    folder=$(mktemp -d)
+    trap 'x_server_stop; rm -rf "$folder"' EXIT
+    x_server_start
     home=$folder/home
     mkdir -m 700 "$home" "$home/runtime"
     mkdir -p "$home/config/speech-dispatcher" "$folder/elsewhere"
