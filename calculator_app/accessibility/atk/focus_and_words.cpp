@@ -1,0 +1,135 @@
+// What a layer tells as the window is used:
+// 6. The bridge forwards nothing until a reader has told the bus what it
+//    listens to, which it learns some steps later; it then hooks ATK's
+//    events, its key listener last (key_listeners.cpp). Only then is the
+//    window's activation and focus told (again: what went before reached
+//    nobody).
+// 7. After each key the reader is told the key's words, as an announcement
+//    to a reader that listens to those, as the description of the object
+//    it is on to one that does not; the display's name and text stay its
+//    whole literal text.
+#include "calculator_app/accessibility/atk/bus_connection.h"
+#include "calculator_app/accessibility/atk/layer.h"
+#include "calculator_app/c_boundary.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace accessibility::atk {
+
+// Tk's focus moves in pairs of events, out of one window and into another;
+// the new state is read once both are through.
+void AtkLayer::widget_event(ClientData data, XEvent* event) {
+    c_boundary::run([&] {
+        auto* slot = static_cast<Slot*>(data);
+        if (event->type == DestroyNotify) {
+            slot->window = nullptr;
+        } else if (event->type == FocusIn || event->type == FocusOut) {
+            Tcl_CancelIdleCall(focus_later, slot->layer);
+            Tcl_DoWhenIdle(focus_later, slot->layer);
+        }
+    });
+}
+
+void AtkLayer::focus_later(ClientData layer) {
+    c_boundary::run([layer] { static_cast<AtkLayer*>(layer)->update_focus(); });
+}
+
+// The frame is active while the application has Tk's focus; a key is
+// focused while it is Tk's focus window. While the window itself has it (no
+// key yet), the display is focused in its place: a reader that finds its
+// focus on a window takes a focused object quietly at the next key, before
+// the focus event of that key has come, and then drops the event as old.
+void AtkLayer::update_focus() {
+    const std::string path = slots_[0].window ? eval({"focus"}) : "";
+    const bool active = !path.empty();
+    std::size_t focused = path == slots_[0].path ? 1 : none;
+    for (std::size_t i = 2; i < slots_.size(); ++i) {
+        if (slots_[i].path == path) focused = i;
+    }
+    if (active != active_) {
+        active_ = active;
+        atk_object_notify_state_change(slots_[0].object, ATK_STATE_ACTIVE, active);
+        g_signal_emit_by_name(slots_[0].object, active ? "activate" : "deactivate");
+    }
+    if (focused != focused_) {
+        const std::size_t previous = std::exchange(focused_, focused);
+        if (previous != none) {
+            atk_object_notify_state_change(slots_[previous].object, ATK_STATE_FOCUSED, FALSE);
+        }
+        if (focused != none) {
+            atk_object_notify_state_change(slots_[focused].object, ATK_STATE_FOCUSED, TRUE);
+        }
+        atk_object_set_description(slots_[std::exchange(described_, focused)].object, "");
+    }
+}
+
+// 6.
+void AtkLayer::announce_later() {
+    Tcl_CancelIdleCall(announce, this);
+    Tcl_DoWhenIdle(announce, this);
+}
+
+// What a reader that has just begun to listen needs to find the window: its
+// frame activated, and the key with the focus focused.
+void AtkLayer::announce(ClientData data) {
+    c_boundary::run([data] {
+        auto* self = static_cast<AtkLayer*>(data);
+        if (self->active_) {
+            atk_object_notify_state_change(self->slots_[0].object, ATK_STATE_ACTIVE, TRUE);
+            g_signal_emit_by_name(self->slots_[0].object, "activate");
+        }
+        if (self->focused_ != none) {
+            atk_object_notify_state_change(self->slots_[self->focused_].object,
+                                           ATK_STATE_FOCUSED, TRUE);
+        }
+    });
+}
+
+// The display's text is its name and its text, told as it changes. The
+// key's words go to the object that has the focus (the key pressed, or the
+// display standing for the window): as an announcement, or as its
+// description, which readers speak for the object they are on and which
+// goes when the focus moves on.
+void AtkLayer::display_changed(std::string_view text, std::string_view words) {
+    if (!on_) return;
+    if (text != text_) {
+        const std::string previous = std::exchange(text_, std::string(text));
+        AtkObject* display = slots_[1].object;
+        const auto characters = [](const std::string& s) {
+            return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+        };
+        g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
+        g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
+        atk_object_set_name(display, text_.c_str());
+    }
+    if (words.empty()) return;
+    const std::string said(words);
+    if (announced()) {
+        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    } else {
+        atk_object_set_description(slots_[described_].object, said.c_str());
+    }
+}
+
+// 7. A reader that listens to announcements hears them wherever its focus
+// is; one that does not, hears the description change of the object it is
+// on. The words go one way only, or a reader listening to both would say
+// them twice. ATK has announcements from 2.46 on, and its bridge forwards
+// them from the same version; readers tell the registry what they listen to.
+bool AtkLayer::announced() const {
+    static const bool atk_announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+    return atk_announces && std::ranges::any_of(bus_->listened(), [](const std::string& event) {
+               // The registry gives each event in three parts, in its own
+               // spelling: "Object:Announcement:", or a wider "Object::".
+               gchar* lower = g_ascii_strdown(event.c_str(), -1);
+               const std::string_view e = lower;
+               const bool heard = e == "object" || e.starts_with("object::") ||
+                                  e == "object:announcement" ||
+                                  e.starts_with("object:announcement:");
+               g_free(lower);
+               return heard;
+           });
+}
+
+}  // namespace accessibility::atk
