@@ -1,7 +1,8 @@
 // The accessibility layer on X11, as the program holds it: it finds out
 // whether a screen reader could be listening before anything of the layer
-// is loaded. The layer proper (atk/layer.cpp) is a module of its own, with ATK, its AT-SPI bridge and GLib behind it, loaded only then:
-// a program that nobody reads loads none of them, connects to nothing and
+// is loaded. The layer proper (atk/layer.cpp) is a module of its own,
+// with ATK, its AT-SPI bridge and GLib behind it, loaded only then: a
+// program that nobody reads loads none of them, connects to nothing and
 // starts as before.
 // 1. NO_AT_BRIDGE=1, the switch every ATK toolkit honours, keeps the layer
 //    silent for good.

@@ -65,8 +65,9 @@ const gchar* util_get_toolkit_name() { return "Tk"; }
 
 const gchar* util_get_toolkit_version() { return TK_PATCH_LEVEL; }
 
-// The first listener is the sign that a reader listens: the layers that are
-// on tell their windows' state again. A listener that cannot be kept gets
+// The first listener is the sign that a reader listens and that the bridge
+// forwards what it is told: the layers that are on tell their windows'
+// state again, and that a reader is there. A listener that cannot be kept gets
 // no id (0), as ATK's own failure.
 guint util_add_key_event_listener(AtkKeySnoopFunc function, gpointer data) {
     return c_boundary::value<guint>(0, [&] {
@@ -74,7 +75,10 @@ guint util_add_key_event_listener(AtkKeySnoopFunc function, gpointer data) {
         state.key_listeners.push_back({state.last_key_listener + 1, function, data});
         const guint id = ++state.last_key_listener;
         if (state.key_listeners.size() == 1) {
-            for (AtkLayer* layer : state.layers_on) layer->announce_later();
+            for (AtkLayer* layer : state.layers_on) {
+                layer->announce_later();
+                layer->reader_listens();
+            }
         }
         return id;
     });

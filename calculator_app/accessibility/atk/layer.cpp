@@ -135,10 +135,15 @@ void AtkLayer::keys_renamed(std::span<const Key> keys) {
     }
 }
 
-// Never from inside the request or signal that showed the reader: the
-// window may run Tcl commands in its answer, and rename the keys.
+// A reader is there once the registry lists what it listens to, and from
+// then on it hears what the layer tells once the bridge forwards it, which
+// the bridge's key listener shows (key_listeners.cpp): a key renamed before
+// that would reach no reader. The window is told from an idle callback,
+// never from inside the request or signal that showed the reader: it may
+// run Tcl commands in its answer, and rename the keys.
 void AtkLayer::reader_listens() {
     if (reader_told_ || !reader_arrived_.call) return;
+    if (!bus_ || bus_->listened().empty() || process().key_listeners.empty()) return;
     reader_told_ = true;
     Tcl_DoWhenIdle(reader_arrived_later, this);
 }

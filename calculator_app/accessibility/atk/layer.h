@@ -53,7 +53,9 @@ public:
     // 5. The accessibility bus answered: the objects are made, the bridge
     // exports them.
     void turn_on();
-    // A reader listens to events: the window is told once, when idle.
+    // A reader may be listening (the registry lists an event, or the bridge
+    // has added its key listener); once both are so, the window is told,
+    // once, when idle.
     void reader_listens();
     // 6. Tells the window's activation and focus as they are, once the event
     // loop is back.

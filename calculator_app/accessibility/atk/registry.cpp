@@ -34,7 +34,9 @@ void BusConnection::registry_read(GObject* bus, GAsyncResult* result, gpointer d
         GVariantIter* listeners = nullptr;
         const gchar* event = nullptr;
         g_variant_get(reply, "(a(ss))", &listeners);
-        while (g_variant_iter_next(listeners, "(&s&s)", nullptr, &event)) events.emplace_back(event);
+        while (g_variant_iter_next(listeners, "(&s&s)", nullptr, &event)) {
+            events.emplace_back(event);
+        }
         g_variant_iter_free(listeners);
         g_variant_unref(reply);
         static_cast<BusConnection*>(data)->heard(std::move(events));
