@@ -7,7 +7,8 @@
 // 7. After each key the reader is told the key's words, as an announcement
 //    to a reader that listens to those, as the description of the object
 //    it is on to one that does not; the display's name and text stay its
-//    whole literal text.
+//    whole literal text. The words go with the key pressed: a key pressed
+//    with the space bar keeps the reader's focus until it has told them.
 #include "calculator_app/accessibility/atk/bus_connection.h"
 #include "calculator_app/accessibility/atk/layer.h"
 #include "calculator_app/c_boundary.h"
@@ -15,7 +16,19 @@
 #include <algorithm>
 #include <utility>
 
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
 namespace accessibility::atk {
+
+namespace {
+
+// The longest a key pressed with the space bar holds the reader's focus
+// before its words: Tk invokes it 100 ms after the press, and a key that
+// never tells its words must not hold the focus for good.
+constexpr int longest_press_ms = 500;
+
+}  // namespace
 
 // Tk's focus moves in pairs of events, out of one window and into another;
 // the new state is read once both are through.
@@ -47,6 +60,7 @@ void AtkLayer::update_focus() {
     for (std::size_t i = 2; i < slots_.size(); ++i) {
         if (slots_[i].path == path) focused = i;
     }
+    if (pressing_ != none) focused = pressing_;
     if (active != active_) {
         active_ = active;
         atk_object_notify_state_change(slots_[0].object, ATK_STATE_ACTIVE, active);
@@ -62,6 +76,35 @@ void AtkLayer::update_focus() {
         }
         atk_object_set_description(slots_[std::exchange(described_, focused)].object, "");
     }
+}
+
+// Tk's space binding flashes the key and invokes it 100 ms later, by which
+// time a quick Tab may have moved Tk's focus on. The reader's focus stays
+// on the key pressed until its words are told (or the press is overdue),
+// and moves on after them: the words are said for the key they belong to,
+// once, before the name of the next.
+void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
+    if (!on_ || event.type != KeyPress ||
+        XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
+        return;
+    }
+    const std::string path = eval({"focus"});
+    for (std::size_t i = 2; i < slots_.size(); ++i) {
+        if (slots_[i].path != path) continue;
+        pressing_ = i;
+        if (press_timer_) Tcl_DeleteTimerHandler(press_timer_);
+        press_timer_ = Tcl_CreateTimerHandler(longest_press_ms, press_overdue, this);
+        update_focus();
+    }
+}
+
+void AtkLayer::press_overdue(ClientData data) {
+    c_boundary::run([data] {
+        auto* self = static_cast<AtkLayer*>(data);
+        self->press_timer_ = nullptr;
+        self->pressing_ = none;
+        self->update_focus();
+    });
 }
 
 // 6.
@@ -103,12 +146,18 @@ void AtkLayer::display_changed(std::string_view text, std::string_view words) {
         g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
         atk_object_set_name(display, text_.c_str());
     }
-    if (words.empty()) return;
-    const std::string said(words);
-    if (announced()) {
-        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
-    } else {
-        atk_object_set_description(slots_[described_].object, said.c_str());
+    if (!words.empty()) {
+        const std::string said(words);
+        if (announced()) {
+            g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+        } else {
+            atk_object_set_description(slots_[described_].object, said.c_str());
+        }
+    }
+    if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
+        if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
+        pressing_ = none;
+        update_focus();
     }
 }
 

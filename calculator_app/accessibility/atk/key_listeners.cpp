@@ -52,7 +52,11 @@ bool offer_key(const XKeyEvent& event) {
 // result keeps it from Tk. One that cannot be offered goes to Tk.
 int key_event(ClientData, XEvent* event) {
     if (event->type != KeyPress && event->type != KeyRelease) return 0;
-    return c_boundary::value(0, [&] { return offer_key(event->xkey) ? 1 : 0; });
+    return c_boundary::value(0, [&] {
+        if (offer_key(event->xkey)) return 1;
+        for (AtkLayer* layer : process().layers_on) layer->key_reaches_tk(event->xkey);
+        return 0;
+    });
 }
 
 // AtkUtil ----------------------------------------------------------------------

@@ -50,6 +50,7 @@ AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(announce, this);
     Tcl_CancelIdleCall(presses_later, this);
     Tcl_CancelIdleCall(reader_arrived_later, this);
+    if (press_timer_) Tcl_DeleteTimerHandler(press_timer_);
     bus_.reset();
     if (!on_) return;
     // The frame leaves the application; readers holding an object find it

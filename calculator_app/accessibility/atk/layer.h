@@ -60,6 +60,8 @@ public:
     // 6. Tells the window's activation and focus as they are, once the event
     // loop is back.
     void announce_later();
+    // A key event that Tk is about to handle (no reader took it).
+    void key_reaches_tk(const XKeyEvent& event);
 
 private:
     // One widget: its path, its window and its object.
@@ -84,6 +86,7 @@ private:
     static void announce(ClientData layer);
     static void presses_later(ClientData layer);
     static void reader_arrived_later(ClientData layer);
+    static void press_overdue(ClientData layer);
 
     static constexpr std::size_t none = 0;  // no key has the focus: the frame's slot
 
@@ -100,6 +103,8 @@ private:
     bool active_ = false;
     std::size_t focused_ = none;
     std::size_t described_ = none;      // the slot whose description may hold the text
+    std::size_t pressing_ = none;       // the key the space bar pressed, until it has done
+    Tcl_TimerToken press_timer_ = nullptr;
     std::vector<std::size_t> presses_;  // keys to press, in order
 };
 
