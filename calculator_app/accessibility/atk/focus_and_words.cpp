@@ -79,12 +79,15 @@ void AtkLayer::update_focus() {
 }
 
 // Tk's space binding flashes the key and invokes it 100 ms later, by which
-// time a quick Tab may have moved Tk's focus on. The reader's focus stays
-// on the key pressed until its words are told (or the press is overdue),
-// and moves on after them: the words are said for the key they belong to,
-// once, before the name of the next.
+// time a quick Tab may have moved Tk's focus on. For a reader that hears
+// the words as a description, which it speaks only for the object it is on,
+// the reader's focus stays on the key pressed until its words are told (or
+// the press is overdue), and moves on after them: the words are said for
+// the key they belong to, once, before the name of the next. A reader that
+// listens to announcements hears them wherever its focus is, and may put
+// the focus's news ahead of them: it is told the focus as it moves.
 void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
-    if (!on_ || event.type != KeyPress ||
+    if (!on_ || announced() || event.type != KeyPress ||
         XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
         return;
     }
