@@ -333,8 +333,8 @@ TEST_F(Orca, SaysEachKeyAndTheResultInWords) {
 
 // A practised user presses a key with the space bar and moves on with Tab
 // before the key has done its work (Tk invokes it 100 ms after the space
-// bar): the key's word is said once, and stays with the key pressed (where
-// am I on the next key does not say it).
+// bar): the key's word is said once, before the next key is named, and
+// stays with the key pressed (where am I on the next key does not say it).
 // Tab follows the space bar after as long as the X server is told to hold
 // it back.
 TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
@@ -381,6 +381,11 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
             said.begin(), said.begin() + static_cast<std::ptrdiff_t>(asked - mark));
         EXPECT_EQ(std::ranges::count_if(before_asked, is_word), 1)
             << "heard " << speech_.since(mark);
+        const auto said_word = std::ranges::find_if(before_asked, is_word);
+        const auto named_next = std::ranges::find_if(before_asked, [next](const std::string& s) {
+            return s.starts_with(next) && s.find("button") != std::string::npos;
+        });
+        EXPECT_LT(said_word, named_next) << "heard " << speech_.since(mark);
         const std::string_view answer = said[answered - 1 - mark];
         EXPECT_EQ(answer.find(" " + std::string(word) + "."), answer.npos)
             << "where am I: " << answer;

@@ -28,6 +28,14 @@ namespace {
 // never tells its words must not hold the focus for good.
 constexpr int longest_press_ms = 500;
 
+// How long the focus stays on a key pressed with the space bar after its
+// words went out as an announcement. A reader may queue announcements
+// behind the focus's news, and take them up only once nothing else comes
+// (Orca from 48 on, whose keys come first): the focus moved at once would
+// put the words after the next key's name, or after whatever the user
+// presses next.
+constexpr int announcement_hold_ms = 300;
+
 }  // namespace
 
 // Tk's focus moves in pairs of events, out of one window and into another;
@@ -74,7 +82,8 @@ void AtkLayer::update_focus() {
         if (focused != none) {
             atk_object_notify_state_change(slots_[focused].object, ATK_STATE_FOCUSED, TRUE);
         }
-        atk_object_set_description(slots_[std::exchange(described_, focused)].object, "");
+        const std::size_t described = std::exchange(described_, focused);
+        if (!announced()) atk_object_set_description(slots_[described].object, "");
     }
 }
 
@@ -87,7 +96,7 @@ void AtkLayer::update_focus() {
 // listens to announcements hears them wherever its focus is, and may put
 // the focus's news ahead of them: it is told the focus as it moves.
 void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
-    if (!on_ || announced() || event.type != KeyPress ||
+    if (!on_ || event.type != KeyPress ||
         XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
         return;
     }
@@ -139,6 +148,11 @@ void AtkLayer::announce(ClientData data) {
 // goes when the focus moves on.
 void AtkLayer::display_changed(std::string_view text, std::string_view words) {
     if (!on_) return;
+    const bool announcing = !words.empty() && announced();
+    if (announcing) {
+        const std::string said(words);
+        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    }
     if (text != text_) {
         const std::string previous = std::exchange(text_, std::string(text));
         AtkObject* display = slots_[1].object;
@@ -149,16 +163,16 @@ void AtkLayer::display_changed(std::string_view text, std::string_view words) {
         g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
         atk_object_set_name(display, text_.c_str());
     }
-    if (!words.empty()) {
+    if (!words.empty() && !announcing) {
         const std::string said(words);
-        if (announced()) {
-            g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
-        } else {
-            atk_object_set_description(slots_[described_].object, said.c_str());
-        }
+        atk_object_set_description(slots_[described_].object, said.c_str());
     }
     if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
         if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
+        if (announcing) {
+            press_timer_ = Tcl_CreateTimerHandler(announcement_hold_ms, press_overdue, this);
+            return;
+        }
         pressing_ = none;
         update_focus();
     }
