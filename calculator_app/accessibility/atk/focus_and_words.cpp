@@ -8,7 +8,8 @@
 //    to a reader that listens to those, as the description of the object
 //    it is on to one that does not; the display's name and text stay its
 //    whole literal text. The words go with the key pressed: a key pressed
-//    with the space bar keeps the reader's focus until it has told them.
+//    with the space bar keeps the reader's focus until it has told them,
+//    and a little longer when they went as an announcement.
 #include "calculator_app/accessibility/atk/bus_connection.h"
 #include "calculator_app/accessibility/atk/layer.h"
 #include "calculator_app/c_boundary.h"
@@ -30,10 +31,11 @@ constexpr int longest_press_ms = 500;
 
 // How long the focus stays on a key pressed with the space bar after its
 // words went out as an announcement. A reader may queue announcements
-// behind the focus's news, and take them up only once nothing else comes
-// (Orca from 48 on, whose keys come first): the focus moved at once would
-// put the words after the next key's name, or after whatever the user
-// presses next.
+// behind the news of the focus, taking them up only when nothing else is
+// waiting (Orca 48 does, and handles keys before either): the focus moved
+// at once would put the words after the next key's name, or after
+// whatever the user pressed next. An announcement waited up to 130 ms in
+// Orca 48's queue on a shared, busy machine.
 constexpr int announcement_hold_ms = 300;
 
 }  // namespace
@@ -83,18 +85,20 @@ void AtkLayer::update_focus() {
             atk_object_notify_state_change(slots_[focused].object, ATK_STATE_FOCUSED, TRUE);
         }
         const std::size_t described = std::exchange(described_, focused);
+        // Words that went as announcements left no description to clear,
+        // and an empty one would only lengthen the reader's queue.
         if (!announced()) atk_object_set_description(slots_[described].object, "");
     }
 }
 
 // Tk's space binding flashes the key and invokes it 100 ms later, by which
-// time a quick Tab may have moved Tk's focus on. For a reader that hears
-// the words as a description, which it speaks only for the object it is on,
-// the reader's focus stays on the key pressed until its words are told (or
-// the press is overdue), and moves on after them: the words are said for
-// the key they belong to, once, before the name of the next. A reader that
-// listens to announcements hears them wherever its focus is, and may put
-// the focus's news ahead of them: it is told the focus as it moves.
+// time a quick Tab may have moved Tk's focus on. The reader's focus stays
+// on the key pressed until its words are told (or the press is overdue),
+// and moves on after them: the words are said for the key they belong to,
+// once, before the name of the next. A reader that hears them as a
+// description speaks them only for the object it is on; one that hears
+// them as an announcement may keep them behind the focus's news (see
+// announcement_hold_ms).
 void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
     if (!on_ || event.type != KeyPress ||
         XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
@@ -148,9 +152,11 @@ void AtkLayer::announce(ClientData data) {
 // goes when the focus moves on.
 void AtkLayer::display_changed(std::string_view text, std::string_view words) {
     if (!on_) return;
-    const bool announcing = !words.empty() && announced();
+    // An announcement goes ahead of the display's news, which a reader
+    // may queue with it in the order they come.
+    const std::string said(words);
+    const bool announcing = !said.empty() && announced();
     if (announcing) {
-        const std::string said(words);
         g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
     }
     if (text != text_) {
@@ -163,13 +169,12 @@ void AtkLayer::display_changed(std::string_view text, std::string_view words) {
         g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
         atk_object_set_name(display, text_.c_str());
     }
-    if (!words.empty() && !announcing) {
-        const std::string said(words);
+    if (!said.empty() && !announcing) {
         atk_object_set_description(slots_[described_].object, said.c_str());
     }
     if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
         if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
-        if (announcing) {
+        if (announcing) {  // ... a little later
             press_timer_ = Tcl_CreateTimerHandler(announcement_hold_ms, press_overdue, this);
             return;
         }
