@@ -362,20 +362,21 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
         XTestFakeKeyEvent(x_, tab, False, CurrentTime);
         XFlush(x_);
         ++focused_;
+        // The word alone, as Orca says a message ("7" or "7.").
+        const auto is_word = [word](std::string_view s) {
+            if (s.ends_with('.')) s.remove_suffix(1);
+            return s == word;
+        };
         EXPECT_TRUE(named(mark, next)) << "heard " << last_heard_;
-        // Where am I, which Orca answers after everything before it.
+        // Where am I, once the word has come: a reader may take up keys
+        // before the words still in its queue.
+        EXPECT_NE(speech_.wait_for(mark, is_word), 0U) << "heard " << speech_.since(mark);
         const std::size_t asked = speech_.said();
         key(XK_KP_Enter);
         const std::size_t answered = heard(asked, [next](const std::string& s) {
             return s.starts_with(next) && s.find("button") != std::string::npos;
         });
         ASSERT_NE(answered, 0U) << "where am I; heard " << last_heard_;
-
-        // The word alone, as Orca says a message ("7" or "7.").
-        const auto is_word = [word](std::string_view s) {
-            if (s.ends_with('.')) s.remove_suffix(1);
-            return s == word;
-        };
         const std::vector<std::string> said = speech_.after(mark);
         const std::vector<std::string> before_asked(
             said.begin(), said.begin() + static_cast<std::ptrdiff_t>(asked - mark));
