@@ -1,9 +1,11 @@
 // The density on X, as Xft reads it for the fonts it draws, and the work
 // area that the desktop's window manager announces.
 #include "calculator_app/density.h"
+#include "calculator_app/x11_root_property.h"
 
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
@@ -19,18 +21,11 @@ WorkArea work_area(Display* display, int screen) {
     WorkArea area{DisplayWidth(display, screen), DisplayHeight(display, screen)};
     const Atom name = XInternAtom(display, "_NET_WORKAREA", True);
     if (name == None) return area;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* value = nullptr;
-    if (XGetWindowProperty(display, RootWindow(display, screen), name, 0, 4, False, XA_CARDINAL,
-                           &type, &format, &items, &after, &value) == Success &&
-        type == XA_CARDINAL && format == 32 && items == 4) {
-        // Format 32 comes as longs, whatever their size.
-        const long* box = reinterpret_cast<const long*>(value);
-        if (box[2] > 0 && box[3] > 0) area = {static_cast<int>(box[2]), static_cast<int>(box[3])};
+    const std::vector<long> box =
+        X11RootProperty(display, screen, name, 4, XA_CARDINAL).numbers();
+    if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+        area = {static_cast<int>(box[2]), static_cast<int>(box[3])};
     }
-    if (value) XFree(value);
     return area;
 }
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -204,15 +205,16 @@ private:
     bool reading_ = false;  // libatspi started
 };
 
-// The calculator among the applications on the accessibility bus, or none.
-Accessible find_calculator() {
+// The application of this name on the accessibility bus, or none.
+Accessible find_application(std::string_view name) {
     Accessible desktop(atspi_get_desktop(0));
     for (Accessible& application : children_of(desktop.get())) {
-        if (application && name_of(application.get()) == "calculator")
-            return std::move(application);
+        if (application && name_of(application.get()) == name) return std::move(application);
     }
     return Accessible();
 }
+
+Accessible find_calculator() { return find_application("calculator"); }
 
 // Where an object lies on the screen, as a reader is told.
 AtspiRect extents(AtspiAccessible* accessible) {
@@ -668,6 +670,111 @@ TEST_F(Reader, OutlivesTheAccessibilityBus) {
     EXPECT_TRUE(wait_for([&] { return drawn() == showing_7; })) << "the click on 7 did not show";
     click_at(clear);
     EXPECT_TRUE(wait_for([&] { return drawn() == showing_0; })) << "the click on AC did not show";
+}
+
+#ifdef RUN_OUT_OF_MEMORY
+// The program's memory running out inside the accessibility layer, in a
+// callback from the bus or from Tk, while a reader uses it: that call fails
+// as if it had not been made, and the program goes on, reader and all, and
+// ends as cleanly as ever.
+class ReaderRunningOutOfMemory : public Reader {
+protected:
+    void SetUp() override {
+        marks_ = processes_.folder() / "marks";
+        setenv("LD_PRELOAD", RUN_OUT_OF_MEMORY, 1);
+        setenv("CALCULATOR_TEST_FAILING_IN", "accessibility-atk", 1);
+        setenv("CALCULATOR_TEST_MARKS", marks_.c_str(), 1);
+        Reader::SetUp();
+        unsetenv("LD_PRELOAD");
+        unsetenv("CALCULATOR_TEST_FAILING_IN");
+        unsetenv("CALCULATOR_TEST_MARKS");
+    }
+
+    // How many times the program has said `line` in the marks file.
+    int marked(std::string_view line) {
+        std::ifstream file(marks_);
+        int count = 0;
+        for (std::string read; std::getline(file, read);) count += read == line;
+        return count;
+    }
+
+    // The next allocation the layer makes is to fail.
+    void run_out_once() {
+        const int armed = marked("armed");
+        ASSERT_EQ(kill(program_, SIGUSR1), 0);
+        ASSERT_TRUE(wait_for([&] { return marked("armed") == armed + 1; }));
+    }
+
+    std::filesystem::path marks_;
+};
+
+TEST_F(ReaderRunningOutOfMemory, TheCallFailsAndTheProgramGoesOn) {
+    press("7");
+    ASSERT_TRUE(wait_for([&] { return text_of(display()) == "7"; }));
+
+    // A key pressed through its action: the press fails and never happens
+    // (the bridge has answered the reader before it presses).
+    ASSERT_NO_FATAL_FAILURE(run_out_once());
+    press("8");
+    EXPECT_TRUE(wait_for([&] { return marked("failed") == 1; }));
+    press("9");
+    EXPECT_TRUE(wait_for([&] { return text_of(display()) == "79"; })) << text_of(display());
+
+    // The keyboard's focus moved while the layer runs out (offering the key
+    // to the reader, or telling the focus): the next move is told.
+    XTestFakeMotionEvent(x_.get(), -1, 60, 200, CurrentTime);
+    XSync(x_.get(), False);
+    ASSERT_TRUE(event_came("object:state-changed:focused", display(), 1));
+    ASSERT_NO_FATAL_FAILURE(run_out_once());
+    strike(XK_Tab);
+    EXPECT_TRUE(wait_for([&] { return marked("failed") == 2; }));
+    mark();
+    strike(XK_Tab);
+    EXPECT_TRUE(event_came("object:state-changed:focused", key("\u232B"), 1));
+    press("=");
+    EXPECT_TRUE(wait_for([&] { return text_of(display()) == "79"; }));
+    EXPECT_EQ(name_of(display()), "79");
+}
+#endif
+
+// Once a reader is there, the window may give its keys new names (the
+// reader's language loaded): the reader is told each, and reads the new
+// ones. The window here renames its keys "7" and "8" as soon as it is told
+// of the reader.
+TEST(KeysRenamed, AreReadUnderTheirNewNames) {
+    Session session;
+    session.switch_accessibility(true);
+    ASSERT_NO_FATAL_FAILURE(session.start_bus());
+    std::vector<std::string> renamed;
+    Ref<AtspiEventListener> listener(atspi_event_listener_new(
+        [](AtspiEvent* event, void* names) {
+            const GValue* data = &event->any_data;
+            if (G_VALUE_HOLDS_STRING(data) && g_value_get_string(data)) {
+                static_cast<std::vector<std::string>*>(names)->emplace_back(
+                    g_value_get_string(data));
+            }
+            g_boxed_free(ATSPI_TYPE_EVENT, event);
+        },
+        &renamed, nullptr));
+    ASSERT_TRUE(atspi_event_listener_register(listener.get(),
+                                              "object:property-change:accessible-name", nullptr));
+    tk_support::Processes processes;
+    ASSERT_GT(processes.start(RENAMING_WINDOW, {}), 0);
+    Accessible application;
+    ASSERT_TRUE(wait_for([&] { return bool(application = find_application("renaming_window")); }));
+    std::vector<Accessible> frames = children_of(application.get());
+    ASSERT_EQ(frames.size(), 1U);
+    const std::vector<Accessible> widgets = children_of(frames[0].get());
+    ASSERT_EQ(widgets.size(), 3U);  // the display, then the keys
+    EXPECT_TRUE(wait_for([&] {
+        return name_of(widgets[1].get()) == "seven" && name_of(widgets[2].get()) == "eight";
+    })) << name_of(widgets[1].get()) << ", " << name_of(widgets[2].get());
+    EXPECT_TRUE(wait_for([&] {
+        return std::ranges::count(renamed, "seven") == 1 &&
+               std::ranges::count(renamed, "eight") == 1;
+    }));
+    atspi_event_listener_deregister(listener.get(), "object:property-change:accessible-name",
+                                    nullptr);
 }
 
 // Accessibility switched off, the program reads the status from the bus

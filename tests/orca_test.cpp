@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,13 @@ public:
     template <class Fits>
     std::size_t wait_for_braille(std::size_t mark, Fits fits) {
         return wait_in(braille_, mark, fits);
+    }
+
+    // The utterances after `mark`, each.
+    std::vector<std::string> after(std::size_t mark) {
+        std::lock_guard lock(mutex_);
+        if (mark >= utterances_.size()) return {};
+        return {utterances_.begin() + static_cast<std::ptrdiff_t>(mark), utterances_.end()};
     }
 
     // The utterances after `mark`, for a failure's message.
@@ -456,6 +464,68 @@ TEST_F(Orca, ReadsAResultAsAPersonDoesAndShowsItAsWrittenInBraille) {
         std::string given;
         for (std::size_t i = voiced_before; i < texts.size(); ++i) given += "'" + texts[i] + "' ";
         EXPECT_TRUE(came) << "the voice was given " << given;
+    }
+}
+
+// A practised user presses a key with the space bar and moves on with Tab
+// before the key has done its work (Tk invokes it 100 ms after the space
+// bar): the key's word is said once, before the next key is named, and
+// stays with the key pressed (where am I on the next key does not say it).
+// Tab follows the space bar after as long as the X server is told to hold
+// it back.
+TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "all clear")) << "first Tab; heard " << last_heard_;
+
+    struct Case {
+        std::string_view pressed;  // the key after it in Tab order gets the focus
+        unsigned long tab_after_ms;
+    };
+    const Case cases[] = {{"7", 10}, {"4", 25}, {"1", 40}, {"8", 60}, {"5", 80}};
+    const KeyCode space = XKeysymToKeycode(x_, XK_space);
+    const KeyCode tab = XKeysymToKeycode(x_, XK_Tab);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pressed << ", Tab after " << c.tab_after_ms << " ms");
+        ASSERT_TRUE(focus(c.pressed)) << "heard " << last_heard_;
+        const std::string_view word = keypad[focused_].name;
+        const std::string_view next = keypad[focused_ + 1].name;
+        mark = speech_.said();
+        XTestFakeKeyEvent(x_, space, True, CurrentTime);
+        XTestFakeKeyEvent(x_, space, False, CurrentTime);
+        XTestFakeKeyEvent(x_, tab, True, c.tab_after_ms);
+        XTestFakeKeyEvent(x_, tab, False, CurrentTime);
+        XFlush(x_);
+        ++focused_;
+        // The word alone, as Orca says a message ("7" or "7.").
+        const auto is_word = [word](std::string_view s) {
+            if (s.ends_with('.')) s.remove_suffix(1);
+            return s == word;
+        };
+        EXPECT_TRUE(named(mark, next)) << "heard " << last_heard_;
+        // Where am I, once the word has come: a reader may take up keys
+        // before the words still in its queue.
+        EXPECT_NE(speech_.wait_for(mark, is_word), 0U) << "heard " << speech_.since(mark);
+        const std::size_t asked = speech_.said();
+        key(XK_KP_Enter);
+        const std::size_t answered = heard(asked, [next](const std::string& s) {
+            return s.starts_with(next) && s.find("button") != std::string::npos;
+        });
+        ASSERT_NE(answered, 0U) << "where am I; heard " << last_heard_;
+        const std::vector<std::string> said = speech_.after(mark);
+        const std::vector<std::string> before_asked(
+            said.begin(), said.begin() + static_cast<std::ptrdiff_t>(asked - mark));
+        EXPECT_EQ(std::ranges::count_if(before_asked, is_word), 1)
+            << "heard " << speech_.since(mark);
+        const auto said_word = std::ranges::find_if(before_asked, is_word);
+        const auto named_next = std::ranges::find_if(before_asked, [next](const std::string& s) {
+            return s.starts_with(next) && s.find("button") != std::string::npos;
+        });
+        EXPECT_LT(said_word, named_next) << "heard " << speech_.since(mark);
+        const std::string_view answer = said[answered - 1 - mark];
+        EXPECT_EQ(answer.find(" " + std::string(word) + "."), answer.npos)
+            << "where am I: " << answer;
     }
 }
 

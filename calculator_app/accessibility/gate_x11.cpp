@@ -1,8 +1,8 @@
 // The accessibility layer on X11, as the program holds it: it finds out
 // whether a screen reader could be listening before anything of the layer
-// is loaded. The layer proper (accessibility_atk.cpp) is a module of its
-// own, with ATK, its AT-SPI bridge and GLib behind it, loaded only then:
-// a program that nobody reads loads none of them, connects to nothing and
+// is loaded. The layer proper (atk/layer.cpp) is a module of its own,
+// with ATK, its AT-SPI bridge and GLib behind it, loaded only then: a
+// program that nobody reads loads none of them, connects to nothing and
 // starts as before.
 // 1. NO_AT_BRIDGE=1, the switch every ATK toolkit honours, keeps the layer
 //    silent for good.
@@ -15,6 +15,8 @@
 // does not wait for it, and goes on from there; a module that cannot be
 // loaded leaves the layer silent.
 #include "calculator_app/accessibility/accessibility.h"
+#include "calculator_app/c_boundary.h"
+#include "calculator_app/x11_root_property.h"
 
 #include <dlfcn.h>
 
@@ -30,19 +32,21 @@ namespace accessibility {
 
 namespace {
 
-// The module's one entry point: its layer, owned by the caller.
+// The module's one entry point: its layer, owned by the caller, or null.
 using StartModule = Layer* (*)(Tcl_Interp* interp, const Key* keys, std::size_t count,
-                               const char* display);
+                               const char* display, ReaderArrived reader_arrived);
 
 // Steps 1 and 2, then the module's layer, which it hands the display's
 // changes. Given no interpreter (switched off), it does nothing at all.
 class Gate final : public Layer {
 public:
-    Gate(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys)
+    Gate(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys,
+         ReaderArrived reader_arrived)
         : interp_(interp),
           main_(interp ? Tk_MainWindow(interp) : nullptr),
           display_(display),
-          keys_(keys.begin(), keys.end()) {
+          reader_arrived_(reader_arrived) {
+        name(keys);
         if (main_) look_for_bus();
     }
     Gate(const Gate&) = delete;
@@ -58,7 +62,22 @@ public:
         if (layer_) layer_->display_changed(text, words);
     }
 
+    void keys_renamed(std::span<const Key> keys) override {
+        name(keys);
+        if (layer_) layer_->keys_renamed(keys_);
+    }
+
 private:
+    // The keys as the module is to take them, their names held here.
+    void name(std::span<const Key> keys) {
+        names_.assign(keys.size(), "");
+        keys_.clear();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            names_[i] = keys[i].spoken;
+            keys_.push_back({keys[i].path, names_[i]});
+        }
+    }
+
     // 2. The accessibility bus, announced by its address.
     void look_for_bus() {
         const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
@@ -78,14 +97,8 @@ private:
         XSelectInput(display, root, root_mask_ | PropertyChangeMask);
         Tk_CreateGenericHandler(root_event, this);
         watching_root_ = true;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* value = nullptr;
-        XGetWindowProperty(display, root, bus_atom_, 0, 0, False, AnyPropertyType, &type,
-                           &format, &items, &after, &value);
-        if (value) XFree(value);
-        if (type != None) {
+        if (X11RootProperty(display, Tk_ScreenNumber(main_), bus_atom_, 0, AnyPropertyType)
+                .exists()) {
             stop_watching_root();
             wait_for_map();
         }
@@ -103,51 +116,60 @@ private:
         XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main_)), root_mask_);
     }
 
+    // Others may want the event too, whatever happens to it here.
     static int root_event(ClientData data, XEvent* event) {
-        auto* self = static_cast<Gate*>(data);
-        if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
-            event->xproperty.state == PropertyNewValue) {
-            self->stop_watching_root();
-            self->load();
-        }
-        return 0;  // others may want the event too
+        c_boundary::run([&] {
+            auto* self = static_cast<Gate*>(data);
+            if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
+                event->xproperty.state == PropertyNewValue) {
+                self->stop_watching_root();
+                self->load();
+            }
+        });
+        return 0;
     }
 
     static void mapped(ClientData data, XEvent* event) {
-        auto* self = static_cast<Gate*>(data);
-        if (event->type == DestroyNotify) self->waiting_for_map_ = false;  // with the handler
-        if (event->type != MapNotify) return;
-        Tk_DeleteEventHandler(self->main_, StructureNotifyMask, mapped, self);
-        self->waiting_for_map_ = false;
-        Tcl_DoWhenIdle(load_later, self);
+        c_boundary::run([&] {
+            auto* self = static_cast<Gate*>(data);
+            if (event->type == DestroyNotify) self->waiting_for_map_ = false;  // with the handler
+            if (event->type != MapNotify) return;
+            Tk_DeleteEventHandler(self->main_, StructureNotifyMask, mapped, self);
+            self->waiting_for_map_ = false;
+            Tcl_DoWhenIdle(load_later, self);
+        });
     }
 
-    static void load_later(ClientData gate) { static_cast<Gate*>(gate)->load(); }
+    // A module that runs out of memory starting is one that cannot be
+    // loaded.
+    static void load_later(ClientData gate) {
+        c_boundary::run([gate] { static_cast<Gate*>(gate)->load(); });
+    }
 
     // The module lies where it is installed, relative to the program's
     // folder (in the build tree as in the installed one); it stays loaded.
-    // Called from Tk's event handlers, it throws nothing into them: a module
-    // that runs out of memory starting is one that cannot be loaded.
-    void load() noexcept {
-        try {
-            std::error_code unknown;
-            namespace fs = std::filesystem;
-            const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
-            if (unknown) return;
-            const fs::path module = program.parent_path() / CALCULATOR_ACCESSIBILITY_MODULE;
-            void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) return;
-            const auto start =
-                reinterpret_cast<StartModule>(dlsym(handle, "calculator_accessibility_start"));
-            if (start) layer_.reset(start(interp_, keys_.data(), keys_.size(), display_.c_str()));
-        } catch (...) {
+    void load() {
+        std::error_code unknown;
+        namespace fs = std::filesystem;
+        const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+        if (unknown) return;
+        const fs::path module = program.parent_path() / CALCULATOR_ACCESSIBILITY_MODULE;
+        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return;
+        const auto start =
+            reinterpret_cast<StartModule>(dlsym(handle, "calculator_accessibility_start"));
+        if (start) {
+            layer_.reset(
+                start(interp_, keys_.data(), keys_.size(), display_.c_str(), reader_arrived_));
         }
     }
 
     Tcl_Interp* interp_;
     Tk_Window main_;
     std::string display_;
+    std::vector<std::string> names_;  // what keys_ name them
     std::vector<Key> keys_;
+    ReaderArrived reader_arrived_;
     Atom bus_atom_ = None;
     bool watching_root_ = false;
     long root_mask_ = 0;
@@ -158,11 +180,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
-                             std::span<const Key> keys, ReaderArrived) {
+                             std::span<const Key> keys, ReaderArrived reader_arrived) {
     // 1. Switched off for good.
     const char* no_bridge = std::getenv("NO_AT_BRIDGE");
     const bool off = no_bridge && std::string_view(no_bridge) == "1";
-    return std::make_unique<Gate>(off ? nullptr : interp, display, keys);
+    return std::make_unique<Gate>(off ? nullptr : interp, display, keys, reader_arrived);
 }
 
 }  // namespace accessibility

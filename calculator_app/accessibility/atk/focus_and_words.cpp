@@ -1,0 +1,206 @@
+// What a layer tells as the window is used:
+// 6. The bridge forwards nothing until a reader has told the bus what it
+//    listens to, which it learns some steps later; it then hooks ATK's
+//    events, its key listener last (key_listeners.cpp). Only then is the
+//    window's activation and focus told (again: what went before reached
+//    nobody).
+// 7. After each key the reader is told the key's words, as an announcement
+//    to a reader that listens to those, as the description of the object
+//    it is on to one that does not; the display's name and text stay its
+//    whole literal text. The words go with the key pressed: a key pressed
+//    with the space bar keeps the reader's focus until it has told them,
+//    and a little longer when they went as an announcement.
+#include "calculator_app/accessibility/atk/bus_connection.h"
+#include "calculator_app/accessibility/atk/layer.h"
+#include "calculator_app/c_boundary.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace accessibility::atk {
+
+namespace {
+
+// The longest a key pressed with the space bar holds the reader's focus
+// before its words: Tk invokes it 100 ms after the press, and a key that
+// never tells its words must not hold the focus for good.
+constexpr int longest_press_ms = 500;
+
+// How long the focus stays on a key pressed with the space bar after its
+// words went out as an announcement. A reader may queue announcements
+// behind the news of the focus, taking them up only when nothing else is
+// waiting (Orca 48 does, and handles keys before either): the focus moved
+// at once would put the words after the next key's name, or after
+// whatever the user pressed next. An announcement waited up to 130 ms in
+// Orca 48's queue on a shared, busy machine.
+constexpr int announcement_hold_ms = 300;
+
+}  // namespace
+
+// Tk's focus moves in pairs of events, out of one window and into another;
+// the new state is read once both are through.
+void AtkLayer::widget_event(ClientData data, XEvent* event) {
+    c_boundary::run([&] {
+        auto* slot = static_cast<Slot*>(data);
+        if (event->type == DestroyNotify) {
+            slot->window = nullptr;
+        } else if (event->type == FocusIn || event->type == FocusOut) {
+            Tcl_CancelIdleCall(focus_later, slot->layer);
+            Tcl_DoWhenIdle(focus_later, slot->layer);
+        }
+    });
+}
+
+void AtkLayer::focus_later(ClientData layer) {
+    c_boundary::run([layer] { static_cast<AtkLayer*>(layer)->update_focus(); });
+}
+
+// The frame is active while the application has Tk's focus; a key is
+// focused while it is Tk's focus window. While the window itself has it (no
+// key yet), the display is focused in its place: a reader that finds its
+// focus on a window takes a focused object quietly at the next key, before
+// the focus event of that key has come, and then drops the event as old.
+void AtkLayer::update_focus() {
+    const std::string path = slots_[0].window ? eval({"focus"}) : "";
+    const bool active = !path.empty();
+    std::size_t focused = path == slots_[0].path ? 1 : none;
+    for (std::size_t i = 2; i < slots_.size(); ++i) {
+        if (slots_[i].path == path) focused = i;
+    }
+    if (pressing_ != none) focused = pressing_;
+    if (active != active_) {
+        active_ = active;
+        atk_object_notify_state_change(slots_[0].object, ATK_STATE_ACTIVE, active);
+        g_signal_emit_by_name(slots_[0].object, active ? "activate" : "deactivate");
+    }
+    if (focused != focused_) {
+        const std::size_t previous = std::exchange(focused_, focused);
+        if (previous != none) {
+            atk_object_notify_state_change(slots_[previous].object, ATK_STATE_FOCUSED, FALSE);
+        }
+        if (focused != none) {
+            atk_object_notify_state_change(slots_[focused].object, ATK_STATE_FOCUSED, TRUE);
+        }
+        const std::size_t described = std::exchange(described_, focused);
+        // Words that went as announcements left no description to clear,
+        // and an empty one would only lengthen the reader's queue.
+        if (!announced()) atk_object_set_description(slots_[described].object, "");
+    }
+}
+
+// Tk's space binding flashes the key and invokes it 100 ms later, by which
+// time a quick Tab may have moved Tk's focus on. The reader's focus stays
+// on the key pressed until its words are told (or the press is overdue),
+// and moves on after them: the words are said for the key they belong to,
+// once, before the name of the next. A reader that hears them as a
+// description speaks them only for the object it is on; one that hears
+// them as an announcement may keep them behind the focus's news (see
+// announcement_hold_ms).
+void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
+    if (!on_ || event.type != KeyPress ||
+        XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
+        return;
+    }
+    const std::string path = eval({"focus"});
+    for (std::size_t i = 2; i < slots_.size(); ++i) {
+        if (slots_[i].path != path) continue;
+        pressing_ = i;
+        if (press_timer_) Tcl_DeleteTimerHandler(press_timer_);
+        press_timer_ = Tcl_CreateTimerHandler(longest_press_ms, press_overdue, this);
+        update_focus();
+    }
+}
+
+void AtkLayer::press_overdue(ClientData data) {
+    c_boundary::run([data] {
+        auto* self = static_cast<AtkLayer*>(data);
+        self->press_timer_ = nullptr;
+        self->pressing_ = none;
+        self->update_focus();
+    });
+}
+
+// 6.
+void AtkLayer::announce_later() {
+    Tcl_CancelIdleCall(announce, this);
+    Tcl_DoWhenIdle(announce, this);
+}
+
+// What a reader that has just begun to listen needs to find the window: its
+// frame activated, and the key with the focus focused.
+void AtkLayer::announce(ClientData data) {
+    c_boundary::run([data] {
+        auto* self = static_cast<AtkLayer*>(data);
+        if (self->active_) {
+            atk_object_notify_state_change(self->slots_[0].object, ATK_STATE_ACTIVE, TRUE);
+            g_signal_emit_by_name(self->slots_[0].object, "activate");
+        }
+        if (self->focused_ != none) {
+            atk_object_notify_state_change(self->slots_[self->focused_].object,
+                                           ATK_STATE_FOCUSED, TRUE);
+        }
+    });
+}
+
+// The display's text is its name and its text, told as it changes. The
+// key's words go to the object that has the focus (the key pressed, or the
+// display standing for the window): as an announcement, or as its
+// description, which readers speak for the object they are on and which
+// goes when the focus moves on.
+void AtkLayer::display_changed(std::string_view text, std::string_view words) {
+    if (!on_) return;
+    // An announcement goes ahead of the display's news, which a reader
+    // may queue with it in the order they come.
+    const std::string said(words);
+    const bool announcing = !said.empty() && announced();
+    if (announcing) {
+        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    }
+    if (text != text_) {
+        const std::string previous = std::exchange(text_, std::string(text));
+        AtkObject* display = slots_[1].object;
+        const auto characters = [](const std::string& s) {
+            return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+        };
+        g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
+        g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
+        atk_object_set_name(display, text_.c_str());
+    }
+    if (!said.empty() && !announcing) {
+        atk_object_set_description(slots_[described_].object, said.c_str());
+    }
+    if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
+        if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
+        if (announcing) {  // ... a little later
+            press_timer_ = Tcl_CreateTimerHandler(announcement_hold_ms, press_overdue, this);
+            return;
+        }
+        pressing_ = none;
+        update_focus();
+    }
+}
+
+// 7. A reader that listens to announcements hears them wherever its focus
+// is; one that does not, hears the description change of the object it is
+// on. The words go one way only, or a reader listening to both would say
+// them twice. ATK has announcements from 2.46 on, and its bridge forwards
+// them from the same version; readers tell the registry what they listen to.
+bool AtkLayer::announced() const {
+    static const bool atk_announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+    return atk_announces && std::ranges::any_of(bus_->listened(), [](const std::string& event) {
+               // The registry gives each event in three parts, in its own
+               // spelling: "Object:Announcement:", or a wider "Object::".
+               gchar* lower = g_ascii_strdown(event.c_str(), -1);
+               const std::string_view e = lower;
+               const bool heard = e == "object" || e.starts_with("object::") ||
+                                  e == "object:announcement" ||
+                                  e.starts_with("object:announcement:");
+               g_free(lower);
+               return heard;
+           });
+}
+
+}  // namespace accessibility::atk

@@ -1,0 +1,111 @@
+// The layer of one window: its widgets as ATK objects (objects.h), which it
+// answers for, the connection that turns it on (bus_connection.h), and the
+// rules by which the window's focus and the keys' words are told
+// (focus_and_words.cpp).
+#pragma once
+
+#include "calculator_app/accessibility/accessibility.h"
+#include "calculator_app/tcl_words.h"
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <atk/atk.h>
+#include <tk.h>
+
+namespace accessibility::atk {
+
+class BusConnection;
+
+class AtkLayer final : public Layer {
+public:
+    AtkLayer(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys,
+             ReaderArrived reader_arrived);
+    AtkLayer(const AtkLayer&) = delete;
+    AtkLayer& operator=(const AtkLayer&) = delete;
+    ~AtkLayer() override;
+
+    void display_changed(std::string_view text, std::string_view words) override;
+    void keys_renamed(std::span<const Key> keys) override;
+
+    // What the objects ask. -------------------------------------------------
+    AtkObject* object(std::size_t slot) const { return slots_[slot].object; }
+    std::size_t children() const { return slots_.size() - 1; }
+    // The widget's window, null once destroyed.
+    Tk_Window window(std::size_t slot) const { return slots_[slot].window; }
+    bool showing(std::size_t slot) const {
+        return window(slot) && window(0) && Tk_IsMapped(window(slot)) && Tk_IsMapped(window(0));
+    }
+    bool active() const { return active_; }
+    bool focused(std::size_t slot) const { return slot != 0 && slot == focused_; }
+    const std::string& text() const { return text_; }
+    // Presses the key as a click does, once the event loop is back.
+    void press(std::size_t slot);
+
+    // What the connection and the key listeners tell. -----------------------
+    Tk_Window main_window() const { return main_; }
+    // 5. The accessibility bus answered: the objects are made, the bridge
+    // exports them.
+    void turn_on();
+    // A reader may be listening (the registry lists an event, or the bridge
+    // has added its key listener); once both are so, the window is told,
+    // once, when idle.
+    void reader_listens();
+    // 6. Tells the window's activation and focus as they are, once the event
+    // loop is back.
+    void announce_later();
+    // A key event that Tk is about to handle (no reader took it).
+    void key_reaches_tk(const XKeyEvent& event);
+
+private:
+    // One widget: its path, its window and its object.
+    struct Slot {
+        AtkLayer* layer;
+        std::size_t index;
+        std::string path;
+        std::string name;  // of a key; the frame and the display take theirs from Tk
+        Tk_Window window = nullptr;
+        AtkObject* object = nullptr;
+    };
+
+    void update_focus();
+    void run_presses();
+    bool announced() const;
+    // The result of a Tcl command given as its words; "" when it fails.
+    std::string eval(std::initializer_list<Word> words);
+
+    // Tk's callbacks, each given the layer (or a slot).
+    static void widget_event(ClientData slot, XEvent* event);
+    static void focus_later(ClientData layer);
+    static void announce(ClientData layer);
+    static void presses_later(ClientData layer);
+    static void reader_arrived_later(ClientData layer);
+    static void press_overdue(ClientData layer);
+
+    static constexpr std::size_t none = 0;  // no key has the focus: the frame's slot
+
+    Tcl_Interp* interp_;
+    Tk_Window main_;
+    std::vector<Slot> slots_;
+    ReaderArrived reader_arrived_;
+    bool reader_told_ = false;
+    // 3 and 4: what turns the layer on.
+    std::unique_ptr<BusConnection> bus_;
+    // 5. On: what the objects show.
+    bool on_ = false;
+    std::string text_;
+    bool active_ = false;
+    std::size_t focused_ = none;
+    std::size_t described_ = none;      // the slot whose description may hold the text
+    std::size_t pressing_ = none;       // the key the space bar pressed, until it has done
+    Tcl_TimerToken press_timer_ = nullptr;
+    std::vector<std::size_t> presses_;  // keys to press, in order
+};
+
+}  // namespace accessibility::atk
