@@ -43,6 +43,11 @@ if [ "$(id -u)" -eq 0 ]; then
     shift
     calculator=$(copy "$program")
     copy "$module" >/dev/null
+    # The catalogues of the reader's words, where the program looks for
+    # them: beside its folder.
+    for catalogue in "$(dirname "$program")"/../share/calculator/msgs/*.msg; do
+        [ ! -e "$catalogue" ] || copy "$catalogue" >/dev/null
+    done
     # A sanitizer build's suppressions are read by the programs it built.
     suppressions() {
         case $1 in

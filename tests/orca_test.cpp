@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -231,6 +232,12 @@ std::vector<std::string> voiced(const std::filesystem::path& log) {
 class Orca : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Orca and the program speak the language of the environment they
+        // are started in: English here, whatever the machine's.
+        if (language_.empty()) {
+            setenv("LC_ALL", "C.UTF-8", 1);
+            unsetenv("LANGUAGE");
+        }
         x_ = XOpenDisplay(nullptr);
         ASSERT_TRUE(x_) << "no X server";
         int event = 0, error = 0, major = 0, minor = 0;
@@ -264,8 +271,8 @@ protected:
         ASSERT_GT(processes_.start("/usr/bin/openbox", {}), 0);
         const std::size_t mark = speech_.said();
         ASSERT_GT(processes_.start("/usr/bin/orca", {"--debug-file=" + speech_.path()}), 0);
-        ASSERT_NE(speech_.wait_for(mark, [](const std::string& s) {
-            return s.starts_with("Screen reader on");
+        ASSERT_NE(speech_.wait_for(mark, [this](const std::string& s) {
+            return s.starts_with(orca_on_);
         }), 0U) << "Orca did not start: " << processes_.read("stdout") << processes_.read("stderr");
     }
 
@@ -327,16 +334,16 @@ protected:
         const std::size_t mark = speech_.said();
         for (; focused_ < target; ++focused_) key(XK_Tab);
         for (; focused_ > target; --focused_) key(XK_Tab, true);
-        return named(mark, keypad[target].name);
+        return named(mark, keys_[target].name);
     }
 
     // Whether Orca named the key `name` after `mark`, as it names a button
     // it comes to: its name first, then its role.
     bool named(std::size_t mark, std::string_view name) {
-        return heard(mark, [name](const std::string& s) {
+        return heard(mark, [this, name](const std::string& s) {
                    return s.size() > name.size() && s.starts_with(name) &&
                           !std::isalnum(static_cast<unsigned char>(s[name.size()])) &&
-                          s.find("button") != std::string::npos;
+                          s.find(button_) != std::string::npos;
                }) != 0;
     }
 
@@ -350,6 +357,12 @@ protected:
     tk_support::Processes processes_;
     Speech speech_;
     std::size_t focused_ = 0;  // the key with the focus, once the first Tab gave it one
+    // The session's language, if not English, and Orca's own words in it
+    // for its start and for a button.
+    std::string language_;
+    std::string_view orca_on_ = "Screen reader on";
+    std::string_view button_ = "button";
+    std::span<const spoken_keys::SpokenKey> keys_ = keypad;  // their names in it
     const std::filesystem::path speech_server_log_ =
         std::filesystem::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "speechd-log" /
         "speech-dispatcher.log";
@@ -489,8 +502,8 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pressed << ", Tab after " << c.tab_after_ms << " ms");
         ASSERT_TRUE(focus(c.pressed)) << "heard " << last_heard_;
-        const std::string_view word = keypad[focused_].name;
-        const std::string_view next = keypad[focused_ + 1].name;
+        const std::string_view word = keys_[focused_].name;
+        const std::string_view next = keys_[focused_ + 1].name;
         mark = speech_.said();
         XTestFakeKeyEvent(x_, space, True, CurrentTime);
         XTestFakeKeyEvent(x_, space, False, CurrentTime);
@@ -527,6 +540,74 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
         EXPECT_EQ(answer.find(" " + std::string(word) + "."), answer.npos)
             << "where am I: " << answer;
     }
+}
+
+// The keys as a German user meets them, in keypad order.
+constexpr spoken_keys::SpokenKey german_keypad[] = {
+    {"AC", "alles l\u00F6schen"}, {"\u232B", "R\u00FCcktaste"},
+    {"\u00F7", "geteilt durch"},  {"\u00D7", "mal"},
+    {"7", "7"},                   {"8", "8"},
+    {"9", "9"},                   {"\u2212", "minus"},
+    {"4", "4"},                   {"5", "5"},
+    {"6", "6"},                   {"+", "plus"},
+    {"1", "1"},                   {"2", "2"},
+    {"3", "3"},                   {".", "Punkt"},
+    {"0", "0"},                   {"=", "gleich"},
+};
+
+// A desktop in German: Orca and the program started with LANG=de_DE.UTF-8.
+// The machine may have no German locale, so the session makes one of its
+// own (LOCPATH).
+class GermanOrca : public Orca {
+protected:
+    void SetUp() override {
+        const std::filesystem::path locales = std::filesystem::path(std::getenv("HOME")) / "locale";
+        std::filesystem::create_directories(locales);
+        const pid_t made = processes_.start(
+            "/usr/bin/localedef", {"-i", "de_DE", "-f", "UTF-8", (locales / "de_DE.UTF-8").string()});
+        ASSERT_GT(made, 0);
+        processes_.exit_status(made, patience);
+        ASSERT_TRUE(std::filesystem::exists(locales / "de_DE.UTF-8" / "LC_CTYPE"))
+            << "no German locale: " << processes_.read("stderr");
+        setenv("LOCPATH", locales.c_str(), 1);
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(name);
+        setenv("LANG", "de_DE.UTF-8", 1);
+        language_ = "de";
+        orca_on_ = "Bildschirmleser an";
+        button_ = "Druckknopf";
+        keys_ = german_keypad;
+        Orca::SetUp();
+    }
+};
+
+// A German user hears the keys' names, what each key did and the result in
+// German, the result as a German reads it aloud (through German phonemes).
+TEST_F(GermanOrca, SaysTheKeysAndTheResultInGerman) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "alles l\u00F6schen")) << "first Tab; heard " << last_heard_;
+
+    struct Case {
+        std::string_view label;
+        std::string_view said;
+    };
+    const Case cases[] = {
+        {"1", "1"},     {"\u00F7", "geteilt durch"}, {"3", "3"},
+        {"\u232B", "3 gel\u00F6scht"}, {"8", "8"}, {"AC", "alles gel\u00F6scht"},
+        {"0", "0"},     {"\u2212", "minus"},          {"1", "1"},
+        {"\u00F7", "geteilt durch"}, {"8", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(press(c.label, c.said)) << "heard " << last_heard_;
+    }
+    ASSERT_TRUE(focus("=")) << "heard " << last_heard_;
+    const std::string expected = voice::phonemes("minus null Komma eins zwei f\u00FCnf", "de");
+    mark = speech_.said();
+    key(XK_space);
+    EXPECT_TRUE(heard(mark, [&](const std::string& s) { return voice::phonemes(s, "de") == expected; }))
+        << "heard " << last_heard_;
 }
 
 }  // namespace
