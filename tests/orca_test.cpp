@@ -341,9 +341,11 @@ protected:
     // it comes to: its name first, then its role.
     bool named(std::size_t mark, std::string_view name) {
         return heard(mark, [this, name](const std::string& s) {
+                   std::string lower = s;
+                   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                    return s.size() > name.size() && s.starts_with(name) &&
                           !std::isalnum(static_cast<unsigned char>(s[name.size()])) &&
-                          s.find(button_) != std::string::npos;
+                          lower.find(button_) != std::string::npos;
                }) != 0;
     }
 
@@ -361,7 +363,7 @@ protected:
     // for its start and for a button.
     std::string language_;
     std::string_view orca_on_ = "Screen reader on";
-    std::string_view button_ = "button";
+    std::string_view button_ = "button";  // in lower case, as found in any case
     std::span<const spoken_keys::SpokenKey> keys_ = keypad;  // their names in it
     const std::filesystem::path speech_server_log_ =
         std::filesystem::path(std::getenv("XDG_CONFIG_HOME")).parent_path() / "speechd-log" /
@@ -574,7 +576,7 @@ protected:
         setenv("LANG", "de_DE.UTF-8", 1);
         language_ = "de";
         orca_on_ = "Bildschirmleser an";
-        button_ = "Druckknopf";
+        button_ = "knopf";  // Orca 43 says "Druckknopf", Orca 48 "Knopf"
         keys_ = german_keypad;
         Orca::SetUp();
     }

@@ -47,6 +47,10 @@ std::string broad(std::string_view phonemes) {
     for (char& c : kept) {
         if (const std::size_t at = voiced.find(c); at != std::string_view::npos) c = voiceless[at];
     }
+    // A t between s and n, silent in Russian ("шестнадцать"), is said by
+    // one version of a voice and not by another.
+    static const std::regex silent_t("stn");
+    kept = std::regex_replace(kept, silent_t, "sn");
     static const std::regex doubled("([^V])\\1+");
     return std::regex_replace(kept, doubled, "$1");
 }
