@@ -663,7 +663,6 @@ void Calculator::describe_for_readers() {
         this};
     accessibility_ =
         accessibility::start(interp(), Tcl_GetString(display.get()), described(), reader_arrived);
-    if (words_renamed_) accessibility_->keys_renamed(described());
 }
 
 std::vector<accessibility::Key> Calculator::described() const {
@@ -684,13 +683,7 @@ void Calculator::speak_users_language() {
     std::optional<messages::Table> words = catalogue::load(interp(), folder, *language);
     if (!words) return;
     words_ = std::move(*words);
-    // A reader there from the start arrives while the layer starts, before
-    // it can be told; the window tells it once it has started.
-    if (accessibility_) {
-        accessibility_->keys_renamed(described());
-    } else {
-        words_renamed_ = true;
-    }
+    accessibility_->keys_renamed(described());
 }
 
 void Calculator::mainloop() {

@@ -102,7 +102,6 @@ private:
 
     // What a screen reader is told, in the user's language once one is there.
     messages::Table words_;
-    bool words_renamed_ = false;  // before the layer had started
 
     // Keeps the display's text readable when it is wider than its room,
     // by the rules of display_fit.h, measured in the display's face as Tk

@@ -34,7 +34,8 @@ public:
 // What the window does once a reader is there: called by the layer at
 // most once, the first time it knows that a reader listens, at a moment
 // when the program may run Tcl commands (never inside a platform's request
-// for an object). It may call the layer's `keys_renamed`.
+// for an object, and never before `start` has returned the layer). It may
+// call the layer's `keys_renamed`.
 struct ReaderArrived {
     void (*call)(void* data) = nullptr;
     void* data = nullptr;
