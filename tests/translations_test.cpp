@@ -137,7 +137,7 @@ TEST(Translations, HaveEveryMessageWithItsArguments) {
         ASSERT_TRUE(words);
         ++loaded;
         for (std::size_t i = 0; i < messages::count; ++i) {
-            const std::string_view english = messages::english[i];
+            const std::string_view english = messages::english[i].text;
             const std::string_view translated = (*words)[static_cast<messages::Id>(i)];
             SCOPED_TRACE(english);
             EXPECT_FALSE(translated.empty());

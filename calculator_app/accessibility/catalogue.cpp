@@ -132,7 +132,7 @@ std::optional<messages::Table> load(Tcl_Interp* interp, const std::filesystem::p
     for (std::size_t i = 0; i < messages::count; ++i) {
         // With no arguments, mc gives the text as the catalogue has it,
         // formatting nothing; a message it lacks comes back as the English.
-        if (run(interp, {"::msgcat::mc", messages::english[i]}) != TCL_OK) {
+        if (run(interp, {"::msgcat::mc", messages::english[i].text}) != TCL_OK) {
             Tcl_ResetResult(interp);
             return std::nullopt;
         }

@@ -6,7 +6,7 @@
 namespace messages {
 
 Table::Table() {
-    for (std::size_t i = 0; i < count; ++i) text_[i] = english[i];
+    for (std::size_t i = 0; i < count; ++i) text_[i] = english[i].text;
 }
 
 std::string format(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
