@@ -4,12 +4,13 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The packages every build needs (rsvg-convert renders the icons; ATK and
-# its AT-SPI bridge make the window readable by screen readers; Xft's and
+# its AT-SPI bridge make the window readable by screen readers, libdbus's
+# headers let the program ask the session bus whether one listens; Xft's and
 # fontconfig's headers set the density Tk's fonts are drawn at; gettext
 # compiles the translations, with AppStream's rules for the metainfo); the
 # scripts add their own.
 packages=(g++ cmake make pkg-config tk-dev libgmp-dev libmpfr-dev librsvg2-bin libatk1.0-dev
-          libatk-bridge2.0-dev libxft-dev libfontconfig-dev gettext appstream)
+          libatk-bridge2.0-dev libdbus-1-dev libxft-dev libfontconfig-dev gettext appstream)
 
 # Installs whichever of the named packages are missing: through apt-get as
 # root, otherwise it names them and stops.

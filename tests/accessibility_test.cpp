@@ -29,6 +29,7 @@
 
 #include "evaluator/evaluator.h"
 #include "tests/own_session.h"
+#include "tests/pixels.h"
 #include "tests/processes.h"
 #include "tests/spoken_keys.h"
 #include "tests/tk_support.h"
@@ -186,6 +187,33 @@ public:
         reading_ = true;
     }
 
+    // Whether the process has a connection of its own on the session bus.
+    bool connected(pid_t pid) {
+        GVariant* names = nullptr;
+        call(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+             "ListNames", nullptr, &names);
+        if (!names) return false;
+        GVariantIter* iterator = nullptr;
+        const gchar* name = nullptr;
+        bool found = false;
+        g_variant_get(names, "(as)", &iterator);
+        while (!found && g_variant_iter_next(iterator, "&s", &name)) {
+            if (name[0] != ':') continue;
+            GVariant* process = g_dbus_connection_call_sync(
+                bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "GetConnectionUnixProcessID", g_variant_new("(s)", name),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, nullptr);
+            if (!process) continue;  // gone meanwhile
+            guint32 id = 0;
+            g_variant_get(process, "(u)", &id);
+            g_variant_unref(process);
+            found = static_cast<pid_t>(id) == pid;
+        }
+        g_variant_iter_free(iterator);
+        g_variant_unref(names);
+        return found;
+    }
+
     // Ends the bus launcher, as when the session's accessibility goes away;
     // the launcher ends the accessibility bus with it.
     void stop_bus() {
@@ -276,6 +304,33 @@ void close(Display* x, ::Window window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x, window, False, NoEventMask, &event);
     XFlush(x);
+}
+
+// Waits until the program has done the work it does once idle after its
+// window maps (its accessibility gate's among it): a Tab typed into the
+// window moves the focus ring, which Tk draws when idle, after the idle
+// callbacks queued before it. Says whether the ring moved.
+bool idle_work_done(Display* x, ::Window window) {
+    // Without a window manager the keyboard goes where the pointer is.
+    int left = 0, top = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+    XTestFakeMotionEvent(x, -1, left + 60, top + 200, CurrentTime);
+    XSync(x, False);
+    pixels::Picture before;
+    if (!wait_for([&] {
+            const pixels::Picture drawn = pixels::picture_of(x, window);
+            const bool settled = !drawn.pixels.empty() && drawn.pixels == before.pixels;
+            before = drawn;
+            return settled;
+        })) {
+        return false;
+    }
+    const KeyCode tab = XKeysymToKeycode(x, XK_Tab);
+    XTestFakeKeyEvent(x, tab, True, CurrentTime);
+    XTestFakeKeyEvent(x, tab, False, CurrentTime);
+    XSync(x, False);
+    return wait_for([&] { return pixels::picture_of(x, window).pixels != before.pixels; });
 }
 
 // The program's threads and open sockets, and whether it has loaded ATK's
@@ -787,9 +842,15 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
     session.switch_accessibility(false);
     ASSERT_NO_FATAL_FAILURE(session.start_bus());
     tk_support::Processes processes;
-    ASSERT_GT(processes.start(CALCULATOR_PROGRAM, {}), 0);
-    ASSERT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
+    const pid_t program = processes.start(CALCULATOR_PROGRAM, {});
+    ASSERT_GT(program, 0);
+    ::Window window = 0;
+    ASSERT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+    ASSERT_TRUE(idle_work_done(x.get(), window));
+    ASSERT_TRUE(wait_for([&] { return session.connected(program); }));
+    ASSERT_TRUE(idle_work_done(x.get(), window));
     EXPECT_FALSE(find_calculator());
+    EXPECT_FALSE(connections_of(program).bridge);
 
     session.switch_accessibility(true);
     Accessible application;
@@ -849,7 +910,9 @@ TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
             const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
             unsetenv("NO_AT_BRIDGE");
             EXPECT_GT(pid, 0);
-            EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) != 0; }));
+            ::Window window = 0;
+            EXPECT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+            EXPECT_TRUE(idle_work_done(x.get(), window));
             found = connections_of(pid);
         }  // the program is ended here
         EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
@@ -861,6 +924,56 @@ TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
     EXPECT_EQ(no_bus.sockets, off.sockets);
     EXPECT_EQ(no_bus.threads, off.threads);
     EXPECT_FALSE(no_bus.bridge);
+}
+
+// A desktop's everyday session, where nobody reads: the bus launcher runs,
+// its bus's address is on the root window, accessibility is off. The
+// program asks the session bus and follows its answer on one connection
+// more than with its layer switched off for good, with no more threads,
+// and has not loaded ATK's bridge.
+TEST(AccessibilitySwitchedOff, TheProgramAsksTheSessionBusAndLoadsNothing) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    Session session;
+    session.switch_accessibility(false);
+    ASSERT_NO_FATAL_FAILURE(session.start_bus());
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* address = nullptr;
+    XGetWindowProperty(x.get(), DefaultRootWindow(x.get()),
+                       XInternAtom(x.get(), "AT_SPI_BUS", False), 0, 0, False, AnyPropertyType,
+                       &type, &format, &items, &after, &address);
+    if (address) XFree(address);
+    ASSERT_NE(type, static_cast<Atom>(None)) << "no address on the root window";
+    const auto connections = [&](bool switched_off) {
+        Connections found;
+        {
+            if (switched_off) setenv("NO_AT_BRIDGE", "1", 1);
+            tk_support::Processes processes;
+            const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
+            unsetenv("NO_AT_BRIDGE");
+            EXPECT_GT(pid, 0);
+            ::Window window = 0;
+            EXPECT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+            EXPECT_TRUE(idle_work_done(x.get(), window));
+            if (!switched_off) {
+                // Asked, and the answer heard: the window has been idle since.
+                EXPECT_TRUE(wait_for([&] { return session.connected(pid); }));
+                EXPECT_TRUE(idle_work_done(x.get(), window));
+            }
+            found = connections_of(pid);
+            EXPECT_EQ(processes.read("stderr"), "");
+        }  // the program is ended here
+        EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
+        return found;
+    };
+    const Connections off = connections(true);
+    const Connections asked = connections(false);
+    EXPECT_EQ(off.sockets, 1);
+    EXPECT_EQ(asked.sockets, off.sockets + 1);
+    EXPECT_EQ(asked.threads, off.threads);
+    EXPECT_FALSE(asked.bridge);
 }
 
 }  // namespace

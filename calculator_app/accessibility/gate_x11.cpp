@@ -1,26 +1,28 @@
-// The accessibility layer on X11, as the program holds it: it finds out
-// whether a screen reader could be listening before anything of the layer
-// is loaded. The layer proper (atk/layer.cpp) is a module of its own,
-// with ATK, its AT-SPI bridge and GLib behind it, loaded only then: a
-// program that nobody reads loads none of them, connects to nothing and
-// starts as before.
+// The accessibility layer on Linux, as the program holds it: it finds out
+// whether a screen reader is listening before anything of the layer is
+// loaded. The layer proper (atk/layer.cpp) is a module of its own, with
+// ATK, its AT-SPI bridge and GLib behind it, loaded only then: a program
+// that nobody reads loads none of them and starts as before.
 // 1. NO_AT_BRIDGE=1, the switch every ATK toolkit honours, keeps the layer
-//    silent for good.
-// 2. An accessibility bus must exist: AT_SPI_BUS_ADDRESS names one, or its
-//    launcher has written its address on the root window (AT_SPI_BUS). Both
-//    are read without connecting to anything. Without either, the root
-//    window's properties are watched (X events, no polling) until the
-//    address appears, as when a reader starts after the program.
+//    silent for good; CALCULATOR_ACCESSIBILITY_ALWAYS_ON=1 loads it without
+//    asking, for assistive tools that never say they are there.
+// 2. Otherwise the desktop says (reader_switch.h): once the window is
+//    mapped, the session bus is asked once for the launcher's status, on a
+//    connection of the gate's own (session_bus_dbus.h), which then follows
+//    the status and the launcher until a reader is there. Whether an
+//    accessibility bus exists says nothing: desktops start one at login
+//    for everyone, and on Wayland it is announced on no root window.
 // The module is loaded once the window has been mapped, so that start-up
 // does not wait for it, and goes on from there; a module that cannot be
-// loaded leaves the layer silent.
+// loaded, or a session bus that is missing, slow or makes no sense, leaves
+// the layer silent and the window working.
 #include "calculator_app/accessibility/accessibility.h"
+#include "calculator_app/accessibility/reader_switch.h"
+#include "calculator_app/accessibility/session_bus_dbus.h"
 #include "calculator_app/c_boundary.h"
-#include "calculator_app/x11_root_property.h"
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,30 +34,37 @@ namespace accessibility {
 
 namespace {
 
+using reader_switch::Verdict;
+
 // The module's one entry point: its layer, owned by the caller, or null.
 using StartModule = Layer* (*)(Tcl_Interp* interp, const Key* keys, std::size_t count,
                                const char* display, ReaderArrived reader_arrived);
 
 // Steps 1 and 2, then the module's layer, which it hands the display's
-// changes. Given no interpreter (switched off), it does nothing at all.
+// changes. Given no interpreter (no window to wait for), it does nothing.
 class Gate final : public Layer {
 public:
     Gate(Tcl_Interp* interp, std::string_view display, std::span<const Key> keys,
-         ReaderArrived reader_arrived)
+         ReaderArrived reader_arrived, const reader_switch::Environment& environment)
         : interp_(interp),
           main_(interp ? Tk_MainWindow(interp) : nullptr),
           display_(display),
-          reader_arrived_(reader_arrived) {
+          reader_arrived_(reader_arrived),
+          session_bus_(environment.session_bus),
+          switch_(environment) {
         name(keys);
-        if (main_) look_for_bus();
+        if (main_ && switch_.verdict() != Verdict::silent) {
+            Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
+            waiting_for_map_ = true;
+        }
     }
     Gate(const Gate&) = delete;
     Gate& operator=(const Gate&) = delete;
 
     ~Gate() override {
-        if (watching_root_) Tk_DeleteGenericHandler(root_event, this);
         if (waiting_for_map_) Tk_DeleteEventHandler(main_, StructureNotifyMask, mapped, this);
-        Tcl_CancelIdleCall(load_later, this);
+        Tcl_CancelIdleCall(after_map, this);
+        Tcl_CancelIdleCall(settle, this);
     }
 
     void display_changed(std::string_view text, std::string_view words) override {
@@ -78,57 +87,6 @@ private:
         }
     }
 
-    // 2. The accessibility bus, announced by its address.
-    void look_for_bus() {
-        const char* address = std::getenv("AT_SPI_BUS_ADDRESS");
-        if (address && *address) {
-            wait_for_map();
-            return;
-        }
-        // The root window's property changes are selected before the
-        // property is read: a launcher that writes it in between is then
-        // seen as a change, where otherwise it would be missed for good.
-        Display* display = Tk_Display(main_);
-        const ::Window root = RootWindow(display, Tk_ScreenNumber(main_));
-        bus_atom_ = XInternAtom(display, "AT_SPI_BUS", False);
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, root, &attributes);
-        root_mask_ = attributes.your_event_mask;
-        XSelectInput(display, root, root_mask_ | PropertyChangeMask);
-        Tk_CreateGenericHandler(root_event, this);
-        watching_root_ = true;
-        if (X11RootProperty(display, Tk_ScreenNumber(main_), bus_atom_, 0, AnyPropertyType)
-                .exists()) {
-            stop_watching_root();
-            wait_for_map();
-        }
-    }
-
-    void wait_for_map() {
-        Tk_CreateEventHandler(main_, StructureNotifyMask, mapped, this);
-        waiting_for_map_ = true;
-    }
-
-    void stop_watching_root() {
-        Tk_DeleteGenericHandler(root_event, this);
-        watching_root_ = false;
-        Display* display = Tk_Display(main_);
-        XSelectInput(display, RootWindow(display, Tk_ScreenNumber(main_)), root_mask_);
-    }
-
-    // Others may want the event too, whatever happens to it here.
-    static int root_event(ClientData data, XEvent* event) {
-        c_boundary::run([&] {
-            auto* self = static_cast<Gate*>(data);
-            if (event->type == PropertyNotify && event->xproperty.atom == self->bus_atom_ &&
-                event->xproperty.state == PropertyNewValue) {
-                self->stop_watching_root();
-                self->load();
-            }
-        });
-        return 0;
-    }
-
     static void mapped(ClientData data, XEvent* event) {
         c_boundary::run([&] {
             auto* self = static_cast<Gate*>(data);
@@ -136,14 +94,44 @@ private:
             if (event->type != MapNotify) return;
             Tk_DeleteEventHandler(self->main_, StructureNotifyMask, mapped, self);
             self->waiting_for_map_ = false;
-            Tcl_DoWhenIdle(load_later, self);
+            Tcl_DoWhenIdle(after_map, self);
         });
     }
 
-    // A module that runs out of memory starting is one that cannot be
-    // loaded.
-    static void load_later(ClientData gate) {
-        c_boundary::run([gate] { static_cast<Gate*>(gate)->load(); });
+    // 2. Once the window is drawn: the question, or the module at once.
+    // Running out of memory here leaves the layer silent.
+    static void after_map(ClientData data) {
+        c_boundary::run([data] {
+            auto* self = static_cast<Gate*>(data);
+            if (self->switch_.verdict() == Verdict::unasked) {
+                self->bus_ = reader_switch::DbusSessionBus::open(self->session_bus_, self->switch_,
+                                                                 [self] { self->heard(); });
+                if (self->bus_) {
+                    self->switch_.ask(*self->bus_);
+                } else {
+                    self->switch_.lost();
+                }
+            }
+            self->heard();
+        });
+    }
+
+    // The connection is let go, and the module loaded, only once libdbus
+    // has returned from handing over what it heard.
+    void heard() {
+        const Verdict verdict = switch_.verdict();
+        if ((verdict == Verdict::load || verdict == Verdict::silent) && !settling_) {
+            settling_ = true;
+            Tcl_DoWhenIdle(settle, this);
+        }
+    }
+
+    static void settle(ClientData data) {
+        c_boundary::run([data] {
+            auto* self = static_cast<Gate*>(data);
+            self->bus_.reset();
+            if (self->switch_.verdict() == Verdict::load) self->load();
+        });
     }
 
     // The module lies where it is installed, relative to the program's
@@ -170,21 +158,20 @@ private:
     std::vector<std::string> names_;  // what keys_ name them
     std::vector<Key> keys_;
     ReaderArrived reader_arrived_;
-    Atom bus_atom_ = None;
-    bool watching_root_ = false;
-    long root_mask_ = 0;
+    std::string session_bus_;
+    reader_switch::ReaderSwitch switch_;
     bool waiting_for_map_ = false;
-    std::unique_ptr<Layer> layer_;  // the module's, once loaded
+    bool settling_ = false;
+    std::unique_ptr<reader_switch::DbusSessionBus> bus_;  // while the switch follows it
+    std::unique_ptr<Layer> layer_;                        // the module's, once loaded
 };
 
 }  // namespace
 
 std::unique_ptr<Layer> start(Tcl_Interp* interp, std::string_view display,
                              std::span<const Key> keys, ReaderArrived reader_arrived) {
-    // 1. Switched off for good.
-    const char* no_bridge = std::getenv("NO_AT_BRIDGE");
-    const bool off = no_bridge && std::string_view(no_bridge) == "1";
-    return std::make_unique<Gate>(off ? nullptr : interp, display, keys, reader_arrived);
+    return std::make_unique<Gate>(interp, display, keys, reader_arrived,
+                                  reader_switch::Environment::read());
 }
 
 }  // namespace accessibility

@@ -1,9 +1,11 @@
 // The layer's way onto the accessibility bus, one state after another:
 // 3. Accessibility must be switched on: org.a11y.Status IsEnabled or
 //    ScreenReaderEnabled, read from the bus launcher on the session bus and
-//    watched there for changes. Until then nothing else is connected. The
-//    connection is the layer's own, so that its end (the session going
-//    away) ends nothing else.
+//    watched there for changes (the program's gate has asked the same before
+//    it loaded the module), unless an assistive tool asked for the layer
+//    whatever the status says (CALCULATOR_ACCESSIBILITY_ALWAYS_ON=1). Until
+//    then nothing else is connected. The connection is the layer's own, so
+//    that its end (the session going away) ends nothing else.
 // 4. The accessibility bus must answer. The bridge's start makes calls on
 //    it that wait for their replies, so the layer first connects to the
 //    bus itself, without waiting: a bus that takes the connection but never
@@ -15,18 +17,26 @@
 #include "calculator_app/accessibility/atk/bus_connection.h"
 
 #include "calculator_app/accessibility/atk/layer.h"
+#include "calculator_app/accessibility/bus_address.h"
 #include "calculator_app/accessibility/atk/main_context.h"
 #include "calculator_app/c_boundary.h"
 #include "calculator_app/x11_root_property.h"
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <X11/Xatom.h>
 
 namespace accessibility::atk {
 
 namespace {
+
+// The switch that needs no status, as the program's gate reads it.
+bool always_on() {
+    const char* value = std::getenv("CALCULATOR_ACCESSIBILITY_ALWAYS_ON");
+    return value && std::string_view(value) == "1";
+}
 
 constexpr auto bus_flags = static_cast<GDBusConnectionFlags>(
     G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
@@ -57,11 +67,17 @@ BusConnection::~BusConnection() {
 }
 
 // 3. off -> reaching_session: the session bus, unless there is none, or
-// only one that would have to be launched for us.
+// only one that would have to be launched for us. Switched on for good,
+// the layer needs none where the accessibility bus is named elsewhere.
 void BusConnection::reach_session() {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!address || g_str_has_prefix(address, "autolaunch:")) {
         g_free(address);
+        if (always_on()) {
+            MainContext::serve();
+            cancellable_ = g_cancellable_new();
+            find_address();
+        }
         return;
     }
     MainContext::serve();
@@ -81,6 +97,10 @@ void BusConnection::session_reached(GObject*, GAsyncResult* result, gpointer dat
         auto* self = static_cast<BusConnection*>(data);
         self->session_ = session;
         self->state_ = State::following_status;
+        if (always_on()) {
+            self->find_address();
+            return;
+        }
         self->status_subscription_ = g_dbus_connection_signal_subscribe(
             session, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged",
             "/org/a11y/bus", "org.a11y.Status", G_DBUS_SIGNAL_FLAGS_NONE, status_changed, self,
@@ -123,24 +143,25 @@ void BusConnection::status(GVariant* properties) {
     if (state_ == State::following_status && (enabled || screen_reader)) find_address();
 }
 
-// 4. The bus's address, found where the bridge looks for it, in its order:
-// the environment, the root window, the bus launcher.
+// 4. The bus's address, found where the bridge looks for it, in its order
+// (bus_address.h): the environment, the root window in an X session, the
+// bus launcher.
 void BusConnection::find_address() {
     state_ = State::finding_address;
-    if (const char* address = std::getenv("AT_SPI_BUS_ADDRESS"); address && *address) {
-        reach_bus(address);
+    const bus_address::Found found = bus_address::find(
+        std::getenv("AT_SPI_BUS_ADDRESS"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+        [this] {
+            const Tk_Window main = layer_.main_window();
+            Display* display = Tk_Display(main);
+            return X11RootProperty(display, Tk_ScreenNumber(main),
+                                   XInternAtom(display, "AT_SPI_BUS", False), 1024, XA_STRING)
+                .text();
+        });
+    if (found.source != bus_address::Source::launcher) {
+        reach_bus(found.address.c_str());
         return;
     }
-    const Tk_Window main = layer_.main_window();
-    Display* display = Tk_Display(main);
-    const std::string address =
-        X11RootProperty(display, Tk_ScreenNumber(main), XInternAtom(display, "AT_SPI_BUS", False),
-                        1024, XA_STRING)
-            .text();
-    if (!address.empty()) {
-        reach_bus(address.c_str());
-        return;
-    }
+    if (!session_) return;  // switched on for good, with no launcher to ask
     g_dbus_connection_call(session_, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                            "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
                            G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, cancellable_, address_found, this);
