@@ -8,9 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <tcl.h>
@@ -20,25 +18,11 @@
 #include "calculator_app/accessibility/messages.h"
 #include "calculator_app/accessibility/speech.h"
 #include "calculator_app/tcl_words.h"
+#include "calculator_app/toolkit_start.h"
 
 namespace density {
 class Scale;
 }
-
-// The program cannot start: no display, or the Tcl or Tk library scripts are
-// missing or damaged. what() is one line, fit to show the user: what
-// happened and, where the user can mend it, how. detail() is the toolkit's
-// whole message, for standard error; empty where what() is all of it.
-class StartFailure : public std::runtime_error {
-public:
-    explicit StartFailure(const std::string& line, std::string detail = {})
-        : std::runtime_error(line), detail_(std::move(detail)) {}
-
-    const std::string& detail() const { return detail_; }
-
-private:
-    std::string detail_;
-};
 
 class Calculator {
 public:
@@ -108,7 +92,7 @@ private:
     // draws it. A label laid over the display draws a text made smaller or
     // cut, while the display keeps its text and options; a text that fits is
     // left to the display alone. Called whenever the display's text or size
-    // changes.
+    // changes. Defined with the measuring (display_measuring.cpp).
     void fit();
 
     // What a key is made with, and takes as it gains and loses the keyboard
