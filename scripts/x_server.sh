@@ -66,7 +66,13 @@ x_server_start() {
                 return 2 ;;
         esac
     done
-    x_server_folder=$(mktemp -d)
+    # Without a folder of its own, the server's files would be /display and
+    # /log.
+    if ! x_server_folder=$(mktemp -d); then
+        echo "x_server: no folder for the server's files in ${TMPDIR:-/tmp}" >&2
+        x_server_folder=
+        return 1
+    fi
     # shellcheck disable=SC2086 # no word, or the display's one
     Xvfb $x_server_display -displayfd 3 -screen 0 "$x_server_screen" -dpi "$x_server_dpi" \
         -nolisten tcp -noreset 3>"$x_server_folder/display" >"$x_server_folder/log" 2>&1 &
