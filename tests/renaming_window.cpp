@@ -1,8 +1,10 @@
 // A window of two keys, "7" and "8", described through the program's
 // accessibility layer, which renames them "seven" and "eight" once a reader
 // has arrived, as a window does once the reader's language is loaded. It
-// runs until closed. The window itself has no renaming yet: this is what
-// the layer's side of it is tested with (accessibility_test.cpp).
+// runs until closed. The calculator's window renames its keys only where a
+// catalogue of the user's language lies beside the program (heard in German
+// in orca_test.cpp); this one renames them in any language, so that the
+// layer's side of a renaming is tested on its own (accessibility_test.cpp).
 #include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/tcl_words.h"
 
