@@ -320,6 +320,7 @@ void Calculator::describe_for_readers() {
         this};
     accessibility_ =
         accessibility::start(interp(), Tcl_GetString(display.get()), described(), reader_arrived);
+    accessibility_->display_described(words_[messages::Id::display]);
 }
 
 std::vector<accessibility::Key> Calculator::described() const {
@@ -341,6 +342,7 @@ void Calculator::speak_users_language() {
     if (!words) return;
     words_ = std::move(*words);
     accessibility_->keys_renamed(described());
+    accessibility_->display_described(words_[messages::Id::display]);
 }
 
 void Calculator::mainloop() {

@@ -35,6 +35,10 @@ TEST(Catalogue, ChoosesTheUsersLanguage) {
         {{{"LC_ALL", "C"}, {"LANGUAGE", "fr"}, {"LANG", "de_DE.UTF-8"}}, std::nullopt},
         {{{"LC_ALL", "C.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, std::nullopt},
         {{{"LANG", "POSIX"}, {"LANGUAGE", "fr"}}, std::nullopt},
+        // Only exactly C and POSIX set LANGUAGE aside, as gettext has it.
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, "de"},
+        {{{"LC_ALL", "C.utf8"}, {"LANGUAGE", "en:fr"}}, std::nullopt},
+        {{{"LC_MESSAGES", "C.UTF-8"}, {"LANGUAGE", "xx:fr"}}, "fr"},
         {{{"LC_ALL", "fr_CA.UTF-8"}, {"LC_MESSAGES", "de_DE.UTF-8"}}, "fr"},
         {{{"LC_MESSAGES", "fr_BE.ISO-8859-1"}, {"LANG", "de_DE.UTF-8"}}, "fr"},
         {{{"LC_ALL", ""}, {"LANG", "de_DE@euro"}}, "de"},
@@ -110,6 +114,7 @@ TEST_F(Loaded, GivesTheCataloguesMessagesAndEnglishForTheRest) {
     EXPECT_EQ((*words)[Id::cleared], "gel\u00f6scht");
     EXPECT_EQ((*words)[Id::point], "point");
     EXPECT_EQ(speech::said(speech::Effect::back, '\0', {"12"}, {"1"}, *words), "2 gel\u00f6scht");
+    EXPECT_EQ(words->language(), "de");
     EXPECT_EQ(speech::reading("-0.125", *words), "-0 Komma 125");
 }
 
@@ -119,6 +124,7 @@ TEST_F(Loaded, FindsTheLanguageOfARegionAndNothingWithoutACatalogue) {
     const std::optional<messages::Table> austrian = catalogue::load(interp_.get(), folder_, "de_at");
     ASSERT_TRUE(austrian);
     EXPECT_EQ((*austrian)[Id::cleared], "gel\u00f6scht");
+    EXPECT_EQ(austrian->language(), "de_at");
     EXPECT_FALSE(catalogue::load(interp_.get(), folder_, "fr"));
     EXPECT_FALSE(catalogue::load(interp_.get(), folder_.parent_path() / "none", "de"));
 }

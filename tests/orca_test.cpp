@@ -318,11 +318,16 @@ protected:
         return came;
     }
 
-    // Whether Orca says `words` exactly after the key.
+    // Whether Orca says `words` exactly after the key; words that end in a
+    // digit end in a comma too where they reach Orca as a description (see
+    // the where am I of GermanOrca), which it pauses at and does not speak.
     bool says(KeySym keysym, std::string_view words, bool shift = false) {
         const std::size_t mark = speech_.said();
         key(keysym, shift);
-        return heard(mark, [words](const std::string& s) { return s == words; }) != 0;
+        return heard(mark, [words](std::string_view s) {
+                   if (s.ends_with(',')) s.remove_suffix(1);
+                   return s == words;
+               }) != 0;
     }
 
     // Moves the focus to the key labelled `label` with Tab or Shift+Tab, as
@@ -515,7 +520,7 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
         ++focused_;
         // The word alone, as Orca says a message ("7" or "7.").
         const auto is_word = [word](std::string_view s) {
-            if (s.ends_with('.')) s.remove_suffix(1);
+            if (s.ends_with('.') || s.ends_with(',')) s.remove_suffix(1);
             return s == word;
         };
         EXPECT_TRUE(named(mark, next)) << "heard " << last_heard_;
@@ -553,7 +558,7 @@ constexpr spoken_keys::SpokenKey german_keypad[] = {
     {"4", "4"},                   {"5", "5"},
     {"6", "6"},                   {"+", "plus"},
     {"1", "1"},                   {"2", "2"},
-    {"3", "3"},                   {".", "Punkt"},
+    {"3", "3"},                   {".", "Komma"},
     {"0", "0"},                   {"=", "gleich"},
 };
 
@@ -596,7 +601,7 @@ TEST_F(GermanOrca, SaysTheKeysAndTheResultInGerman) {
     };
     const Case cases[] = {
         {"1", "1"},     {"\u00F7", "geteilt durch"}, {"3", "3"},
-        {"\u232B", "3 gel\u00F6scht"}, {"8", "8"}, {"AC", "alles gel\u00F6scht"},
+        {"\u232B", "gel\u00F6scht, 3"}, {"8", "8"}, {"AC", "alles gel\u00F6scht"},
         {"0", "0"},     {"\u2212", "minus"},          {"1", "1"},
         {"\u00F7", "geteilt durch"}, {"8", "8"},
     };
@@ -610,6 +615,20 @@ TEST_F(GermanOrca, SaysTheKeysAndTheResultInGerman) {
     key(XK_space);
     EXPECT_TRUE(heard(mark, [&](const std::string& s) { return voice::phonemes(s, "de") == expected; }))
         << "heard " << last_heard_;
+
+    // Where am I on "=" reads the result again, never its last digit as an
+    // ordinal ("fünfte") before the full stop Orca ends a description with;
+    // all it says comes before the next key's name.
+    const std::string ending = voice::phonemes("null Komma eins zwei f\u00FCnf", "de", voice::Given::spoken);
+    mark = speech_.said();
+    key(XK_KP_Enter);
+    ASSERT_TRUE(named(mark, "gleich")) << "where am I; heard " << last_heard_;
+    EXPECT_TRUE(focus("0")) << "heard " << last_heard_;
+    for (const std::string& s : speech_.after(mark)) {
+        if (s.find("Komma") == std::string::npos) continue;
+        EXPECT_TRUE(voice::phonemes(s, "de", voice::Given::spoken).ends_with(ending))
+            << "where am I: " << s << ", heard " << voice::phonemes(s, "de", voice::Given::spoken);
+    }
 }
 
 }  // namespace

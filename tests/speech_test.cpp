@@ -66,7 +66,7 @@ constexpr Case cases[] = {
     {Effect::calculate, '\0', {"2**64"}, {"18446744073709551616"},
      "20 digits, 18, 446, 744, 073, 709, 551, 616"},
     {Effect::calculate, '\0', {"0-10**17"}, {"-100000000000000000"},
-     "18 digits, -100, 000, 000, 000, 000, 000"},
+     "negative, 18 digits, 100, 000, 000, 000, 000, 000"},
     {Effect::calculate, '\0', {"10.0**16"}, {"1e+16"}, "1e+16"},
     {Effect::calculate, '\0', {"0-1.5*10.0**300"}, {"-1.5e+300"}, "-1 point 5e+300"},
     {Effect::calculate, '\0', {"1/10.0**5"}, {"1e-05"}, "1 e minus 5"},
@@ -133,6 +133,32 @@ TEST(Speech, ATranslationJoinsDigitsAsItsLanguageNeeds) {
     }
 }
 
+// The longest whole number named is the voice's of the table's language,
+// its region aside: a longer one is read as its count and its groups.
+TEST(Speech, ReadsAWholeNumberByItsLanguagesVoice) {
+    struct Case {
+        std::string_view language;
+        std::string_view result;
+        std::string_view said;
+    };
+    constexpr Case cases[] = {
+        {"", "562949953421312", "562949953421312"},
+        {"de", "56294995342131", "56294995342131"},
+        {"de", "562949953421312", "15 digits, 562, 949, 953, 421, 312"},
+        {"pt_br", "-562949953421312", "negative, 15 digits, 562, 949, 953, 421, 312"},
+        {"de_at", "562949953421312", "15 digits, 562, 949, 953, 421, 312"},
+        {"ja", "5629", "5629"},
+        {"ja", "56294", "5 digits, 56, 294"},
+        {"zh_cn", "-56294.5", "negative, 5 digits, 56, 294 point 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + std::string(c.result));
+        messages::Table words;
+        words.set_language(std::string(c.language));
+        EXPECT_EQ(speech::reading(c.result, words), c.said);
+    }
+}
+
 #ifndef _WIN32  // the voice is the one a Linux desktop speaks with
 
 // What a listener hears after "=" on `entry`, the result as the evaluator
@@ -184,8 +210,8 @@ TEST(Speech, ResultsSoundAsAPersonReadsThem) {
                    "six hundred, two hundred and twenty-eight, two hundred and twenty-nine, four "
                    "hundred and one, four hundred and ninety-six, seven hundred and three, two "
                    "hundred and five, three hundred and seventy-six"},
-        {"0-2**100", "thirty-one digits, minus one, two hundred and sixty-seven, six hundred "
-                     "and fifty", 3},
+        {"0-2**100", "negative, thirty-one digits, one, two hundred and sixty-seven, six "
+                     "hundred and fifty", 3},
         {"2**65535", "nineteen thousand seven hundred and twenty-nine digits, one, zero zero one, "
                      "seven hundred and sixty-four, nine hundred and sixty-five", 4},
     };

@@ -1,9 +1,10 @@
 // The translations as the program reads them, each language's catalogue
 // loaded as the program loads it: every message there, and a result read
 // in that language as its own espeak-ng voice says it, against the same
-// result written out in that language's words. Japanese and Simplified Chinese are
-// not heard here: Debian 12's voice has no Japanese, and reads Chinese
-// characters by their English names and "0.125" without its point.
+// result written out in that language's words. Simplified Chinese is not
+// heard here: Debian's voice reads most Chinese characters by English names
+// (点 among them: "0.125" loses its point), switching to its English voice.
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <tcl.h>
@@ -33,7 +35,10 @@ namespace {
 // lost still changes what is left: "moins", "e", "десятых", a "thousand".
 std::string broad(std::string_view phonemes) {
     static const std::pair<std::regex, std::string_view> marks[] = {
-        {std::regex("@-|[#;~:]"), ""},
+        {std::regex("@-|[#;~:\\\\`]"), ""},
+        {std::regex("l\\^"), "J^"},
+        {std::regex("N"), "n"},
+        {std::regex("([aeiouy])\\1+"), "$1"},
         {std::regex("[*Rr]"), "r"},
         {std::regex("[aeiouyAEIOUVWY@&0-9]"), "V"},
         {std::regex("[jw](?=V)"), ""},
@@ -73,13 +78,13 @@ constexpr Case cases[] = {
      "zéro virgule trois trois trois trois trois trois trois trois trois trois trois trois trois "
      "trois trois trois"},
     {"fr", "fr", "-0.125", "moins zéro virgule un deux cinq"},
-    {"fr", "fr", "1e+16", "un e plus seize"},
-    {"fr", "fr", "1e-07", "un e moins sept"},
+    {"fr", "fr", "1e+16", "un fois dix puissance seize"},
+    {"fr", "fr", "1e-07", "un fois dix puissance moins sept"},
     {"es", "es", "0.3333333333333333",
      "cero coma tres tres tres tres tres tres tres tres tres tres tres tres tres tres tres tres"},
     {"es", "es", "-0.125", "menos cero coma uno dos cinco"},
-    {"es", "es", "1e+16", "uno e más dieciséis"},
-    {"es", "es", "1e-07", "uno e menos siete"},
+    {"es", "es", "1e+16", "uno por diez elevado a dieciséis"},
+    {"es", "es", "1e-07", "uno por diez elevado a menos siete"},
     {"pt_br", "pt-br", "0.3333333333333333",
      "zero vírgula três três três três três três três três três três três três três três três três"},
     {"pt_br", "pt-br", "-0.125", "menos zero vírgula um dois cinco"},
@@ -93,8 +98,8 @@ constexpr Case cases[] = {
     {"it", "it", "0.3333333333333333",
      "zero virgola tre tre tre tre tre tre tre tre tre tre tre tre tre tre tre tre"},
     {"it", "it", "-0.125", "meno zero virgola uno due cinque"},
-    {"it", "it", "1e+16", "uno e più sedici"},
-    {"it", "it", "1e-07", "uno e meno sette"},
+    {"it", "it", "1e+16", "uno per dieci alla sedici"},
+    {"it", "it", "1e-07", "uno per dieci alla meno sette"},
     {"pl", "pl", "0.3333333333333333",
      "zero przecinek trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy trzy "
      "trzy"},
@@ -106,6 +111,44 @@ constexpr Case cases[] = {
     {"nl", "nl", "-0.125", "min nul komma één twee vijf"},
     {"nl", "nl", "1e+16", "één maal tien tot de macht zestien"},
     {"nl", "nl", "1e-07", "één maal tien tot de macht min zeven"},
+    {"ja", "ja", "0.3333333333333333",
+     "れい てん さん さん さん さん さん さん さん さん さん さん さん さん さん さん さん さん"},
+    {"ja", "ja", "-0.125", "マイナス れい てん いち に ご"},
+    {"ja", "ja", "1e+16", "いち かける じゅう の じゅうろく じょう"},
+    {"ja", "ja", "1e-07", "いち かける じゅう の マイナス しち じょう"},
+    // The longest whole number the language's voice names, named; one digit
+    // more, and negative, as its count of digits and its groups after a word
+    // for negative (each group as the voice names it), where the voice would
+    // read the digits with its word for the point between groups or as bare
+    // groups run together.
+    {"de", "de", "10000000000001", "zehn Billionen eins"},
+    {"de", "de", "-562949953421312",
+     "negativ, fünfzehn Stellen, 562, 949, 953, 421, 312"},
+    {"fr", "fr", "10000000000100", "dix mille milliards cent"},
+    {"fr", "fr", "-562949953421312",
+     "négatif, quinze chiffres, 562, 949, 953, 421, 312"},
+    {"es", "es", "10000000000001", "diez billones uno"},
+    {"es", "es", "-562949953421312",
+     "negativo, quince cifras, 562, 949, 953, 421, 312"},
+    {"pt_br", "pt-br", "10000000000001", "dez trilhões e um"},
+    {"pt_br", "pt-br", "-562949953421312",
+     "negativo, quinze dígitos, 562, 949, 953, 421, 312"},
+    {"ru", "ru", "10000000000001", "десять тысяч миллиардов один"},
+    {"ru", "ru", "-562949953421312",
+     "отрицательное число, количество цифр пятнадцать, 562, 949, 953, 421, 312"},
+    {"it", "it", "10000000000001", "dieci bilioni uno"},
+    {"it", "it", "-562949953421312",
+     "negativo, 15 cifre, 562, 949, 953, 421, 312"},
+    {"pl", "pl", "10000000000001", "dziesięć bilionów jeden"},
+    {"pl", "pl", "-562949953421312",
+     "liczba ujemna, liczba cyfr piętnaście, 562, 949, 953, 421, 312"},
+    {"nl", "nl", "10000000000001", "tien biljoen een"},
+    {"nl", "nl", "-562949953421312",
+     "negatief, vijftien cijfers, 562, 949, 953, 421, 312"},
+    // The Japanese voice names numbers by thousands, as a person does not
+    // from ten thousand on.
+    {"ja", "ja", "5001", "ごせん いち"},
+    {"ja", "ja", "-56293", "ふのすう、ご けた、ごじゅうろく、にひゃく きゅうじゅう さん"},
 };
 
 // Each catalogue is loaded as the program loads it, once, into an
@@ -165,6 +208,88 @@ TEST(Translations, ReadResultsAsTheLanguageReadsThem) {
         const std::string heard = speech::reading(c.result, *table->second);
         EXPECT_EQ(broad(voice::phonemes(heard, c.voice)), broad(voice::phonemes(c.words, c.voice)))
             << "the reading \"" << heard << "\" against \"" << c.words << "\"";
+    }
+}
+
+// What ⌫ says after each kind of key, in each language that a voice checks:
+// a whole phrase, "deleted" never heard as part of an operator ("geteilt
+// durch gelöscht") and in a form that every key's word fits.
+TEST(Translations, SayWhatWasDeletedForEveryKey) {
+    Tcl_FindExecutable(nullptr);
+    // The entries whose last character ⌫ deletes, and what they end with.
+    constexpr std::string_view entries[] = {"7", "1/", "1*", "1-", "1+", "1.", "1**", "1//"};
+    struct Language {
+        std::string_view catalogue;
+        std::string_view voice;
+        std::array<std::string_view, std::size(entries)> said;
+    };
+    const Language languages[] = {
+        {"de", "de", {"gelöscht, sieben", "gelöscht, geteilt durch", "gelöscht, mal",
+                      "gelöscht, minus", "gelöscht, plus", "gelöscht, Komma", "gelöscht, hoch",
+                      "gelöscht, ganzzahlig geteilt durch"}},
+        {"fr", "fr", {"effacé, sept", "effacé, divisé par", "effacé, fois", "effacé, moins",
+                      "effacé, plus", "effacé, virgule", "effacé, puissance",
+                      "effacé, division entière"}},
+        {"es", "es", {"borrado, siete", "borrado, dividido entre", "borrado, por",
+                      "borrado, menos", "borrado, más", "borrado, coma", "borrado, elevado a",
+                      "borrado, división entera"}},
+        {"pt_br", "pt-br", {"apagado, sete", "apagado, dividido por", "apagado, vezes",
+                            "apagado, menos", "apagado, mais", "apagado, vírgula",
+                            "apagado, elevado a", "apagado, divisão inteira"}},
+        {"ru", "ru", {"стёрто, семь", "стёрто, разделить на", "стёрто, умножить на",
+                      "стёрто, минус", "стёрто, плюс", "стёрто, запятая", "стёрто, в степени",
+                      "стёрто, разделить нацело на"}},
+        {"it", "it", {"cancellato, sette", "cancellato, diviso", "cancellato, per",
+                      "cancellato, meno", "cancellato, più", "cancellato, virgola",
+                      "cancellato, elevato a", "cancellato, divisione intera"}},
+        {"pl", "pl", {"usunięto, siedem", "usunięto, podzielić przez", "usunięto, razy",
+                      "usunięto, minus", "usunięto, plus", "usunięto, przecinek",
+                      "usunięto, do potęgi", "usunięto, dzielenie całkowite"}},
+        {"nl", "nl", {"gewist, zeven", "gewist, gedeeld door", "gewist, maal", "gewist, min",
+                      "gewist, plus", "gewist, komma", "gewist, tot de macht",
+                      "gewist, geheel gedeeld door"}},
+        {"ja", "ja", {"しち を さくじょ", "わる を さくじょ", "かける を さくじょ",
+                      "ひく を さくじょ", "たす を さくじょ", "てん を さくじょ",
+                      "るいじょう を さくじょ", "きりすてじょさん を さくじょ"}},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.catalogue);
+        const std::optional<messages::Table> words = load(language.catalogue);
+        ASSERT_TRUE(words);
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            const std::string_view entry = entries[i];
+            SCOPED_TRACE(entry);
+            const std::string heard = speech::said(speech::Effect::back, '\0', {entry},
+                                                   {entry.substr(0, entry.size() - 1)}, *words);
+            EXPECT_EQ(broad(voice::phonemes(heard, language.voice)),
+                      broad(voice::phonemes(language.said[i], language.voice)))
+                << "said \"" << heard << "\" against \"" << language.said[i] << "\"";
+        }
+    }
+}
+
+// Each language's words for a reader, every message with numbers in its
+// places, are read by that language's own voice: espeak-ng marks a word
+// that it reads with another voice ("(en)" in its phonemes), as it does
+// a word not in its dictionary, and the Japanese voice reads a kanji as
+// "Chinese letter" in English. Simplified Chinese is left out: Debian's
+// voice reads most Chinese characters by English names.
+TEST(Translations, AreReadByTheLanguagesOwnVoice) {
+    Tcl_FindExecutable(nullptr);
+    constexpr std::pair<std::string_view, std::string_view> voices[] = {
+        {"de", "de"}, {"fr", "fr"}, {"es", "es"}, {"pt_br", "pt-br"}, {"ru", "ru"},
+        {"it", "it"}, {"ja", "ja"}, {"pl", "pl"}, {"nl", "nl"},
+    };
+    static const std::regex switched("\\([a-z][a-z-]*\\)");
+    for (const auto& [catalogue, voice] : voices) {
+        SCOPED_TRACE(catalogue);
+        const std::optional<messages::Table> words = load(catalogue);
+        ASSERT_TRUE(words);
+        for (std::size_t i = 0; i < messages::count; ++i) {
+            const std::string text = messages::format((*words)[static_cast<messages::Id>(i)], {"7", "8"});
+            const std::string heard = voice::phonemes(text, voice);
+            EXPECT_FALSE(std::regex_search(heard, switched)) << '"' << text << "\" is heard " << heard;
+        }
     }
 }
 

@@ -24,10 +24,25 @@ namespace voice {
 // and runs "0 0" together as it does "00". The English "and" counts as its
 // weak form, which the voice gives a number ("999" is "nine hundred an'
 // ninety-nine") and never the word. A failure to run it fails the test.
-inline std::string phonemes(std::string_view text, std::string_view language = {}) {
+// As `spoken`, the text is read as the speech server hands it to the voice,
+// in SSML, where the voice reads a number before a full stop at its end as
+// an ordinal in some languages ("3." is German "dritte"); as a plain text
+// it does not.
+enum class Given { plain, spoken };
+inline std::string phonemes(std::string_view text, std::string_view language = {},
+                            Given given = Given::plain) {
     std::vector<std::string> arguments{"espeak-ng", "-q", "-x"};
     if (!language.empty()) arguments.insert(arguments.end(), {"-v", std::string(language)});
-    arguments.insert(arguments.end(), {"--", std::string(text)});
+    std::string input(text);
+    if (given == Given::spoken) {
+        input = "<speak>";
+        for (const char c : text) {
+            input += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+        }
+        input += "</speak>";
+        arguments.push_back("-m");
+    }
+    arguments.insert(arguments.end(), {"--", input});
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

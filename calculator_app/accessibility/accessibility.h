@@ -29,6 +29,11 @@ public:
     // The keys' spoken names changed (the reader's language was loaded):
     // `keys` are those given to `start`, in the same order, with new names.
     virtual void keys_renamed(std::span<const Key> keys) { static_cast<void>(keys); }
+    // What the display is, in the reader's words ("display"): its
+    // description, told after its name, which stays its text.
+    virtual void display_described(std::string_view description) {
+        static_cast<void>(description);
+    }
 };
 
 // What the window does once a reader is there: called by the layer at

@@ -29,10 +29,17 @@ std::string catalogue_name(std::string_view language) {
     return name;
 }
 
-// Whether `locale` is the C library's own, which speaks English and makes
-// gettext's programs ignore LANGUAGE ("C", "C.UTF-8", "POSIX").
+// Whether `locale` is the C library's own, which speaks English ("C",
+// "C.UTF-8", "POSIX").
 bool is_c(std::string_view locale) {
     return locale.empty() || locale == "C" || locale.starts_with("C.") || locale == "POSIX";
+}
+
+// Whether `locale` makes gettext ignore LANGUAGE: exactly "C" or "POSIX"
+// (or none), as glibc's gettext has it; "C.UTF-8" does not, so that
+// LANG=C.UTF-8 LANGUAGE=de speaks German, as gettext's own programs do.
+bool ignores_language(std::string_view locale) {
+    return locale.empty() || locale == "C" || locale == "POSIX";
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ std::vector<std::string> preferred(const Variable& variable) {
             break;
         }
     }
-    if (is_c(locale)) return {};
+    if (ignores_language(locale)) return {};
     // 2. Before it, the user's list of languages, most wanted first.
     std::vector<std::string> languages;
     const std::string list = variable("LANGUAGE").value_or("");
@@ -129,6 +136,7 @@ std::optional<messages::Table> load(Tcl_Interp* interp, const std::filesystem::p
         return std::nullopt;
     }
     messages::Table table;
+    table.set_language(std::string(name));
     for (std::size_t i = 0; i < messages::count; ++i) {
         // With no arguments, mc gives the text as the catalogue has it,
         // formatting nothing; a message it lacks comes back as the English.

@@ -27,8 +27,9 @@ std::filesystem::path folder(const std::filesystem::path& program);
 
 // The languages the user prefers, most preferred first, as the system
 // names them ("de_AT.UTF-8", "fr", "pt-BR"). On Linux from `variable` (the
-// environment): LANGUAGE's list unless the locale is C or POSIX, then the
-// first set of LC_ALL, LC_MESSAGES and LANG; on Windows the user's
+// environment), as gettext chooses: LANGUAGE's list unless the locale is
+// exactly C or POSIX (C.UTF-8 keeps it), then the first set of LC_ALL,
+// LC_MESSAGES and LANG; on Windows the user's
 // preferred interface languages (not the format locale).
 using Variable = std::function<std::optional<std::string>(const char* name)>;
 std::vector<std::string> preferred(const Variable& variable);

@@ -76,6 +76,11 @@ public:
         if (layer_) layer_->keys_renamed(keys_);
     }
 
+    void display_described(std::string_view description) override {
+        description_ = description;
+        if (layer_) layer_->display_described(description_);
+    }
+
 private:
     // The keys as the module is to take them, their names held here.
     void name(std::span<const Key> keys) {
@@ -150,11 +155,13 @@ private:
             layer_.reset(
                 start(interp_, keys_.data(), keys_.size(), display_.c_str(), reader_arrived_));
         }
+        if (layer_ && !description_.empty()) layer_->display_described(description_);
     }
 
     Tcl_Interp* interp_;
     Tk_Window main_;
     std::string display_;
+    std::string description_;  // the display's
     std::vector<std::string> names_;  // what keys_ name them
     std::vector<Key> keys_;
     ReaderArrived reader_arrived_;

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Marks a message for extraction; it stays the English text.
 #define N_(text) text
@@ -29,6 +30,7 @@ enum class Id : std::size_t {
     plus,
     point,
     equals,
+    display,
     power,
     floor_divide,
     cleared,
@@ -44,6 +46,7 @@ enum class Id : std::size_t {
     minus_infinity,
     not_a_number,
     long_integer,
+    long_negative,
     digit_groups,
     // Not a message: how many there are. New messages go above it.
     count,
@@ -76,11 +79,16 @@ inline constexpr English english[] = {
     {Id::minus, N_("minus")},
     // Translators: the name of the addition key (+), and what it says when pressed.
     {Id::plus, N_("plus")},
-    // Translators: the name of the key that types the decimal point (.), and what it
-    // says when pressed; the calculator always uses a point, whatever the language.
+    // Translators: the name of the key that types the decimal separator (.), and
+    // what it says when pressed. Name it by what it means, with the word your
+    // language reads the separator with in results (as in "%1$s point %2$s" below:
+    // German "Komma"), though the key shows a point in every language.
     {Id::point, N_("point")},
     // Translators: the name of the key that calculates the result (=).
     {Id::equals, N_("equals")},
+    // Translators: what the display is, which screen readers tell after its name
+    // (the number it shows).
+    {Id::display, N_("display")},
     // Translators: said when the multiplication key is pressed a second time
     // in a row, which makes the two signs raise to a power (2 × × 3 is 2 to the 3rd).
     {Id::power, N_("power")},
@@ -89,8 +97,14 @@ inline constexpr English english[] = {
     {Id::floor_divide, N_("floor divide")},
     // Translators: said after the entry was cleared.
     {Id::cleared, N_("cleared")},
-    // Translators: said after backspace erased a character; %s is what was erased,
-    // a digit (2) or one of the key names above (times, power, point).
+    // Translators: said after backspace erased a character; %s is what was erased:
+    // a digit (0 to 9) or the words above for divide, times, minus, plus, point,
+    // power and floor divide, each as it is written there. Write it so that it
+    // is grammatical and cannot be misheard with every one of them: the word
+    // for "deleted" first, then a comma if your language needs a pause, so
+    // that it is never heard as part of an operator ("divided by deleted"),
+    // and in a form that needs no agreement with the word (no gender or
+    // case). No colon: screen readers speak it as a word.
     {Id::deleted, N_("deleted %s")},
     // Translators: said when backspace is pressed on an empty entry.
     {Id::nothing_to_delete, N_("nothing to delete")},
@@ -116,7 +130,9 @@ inline constexpr English english[] = {
     // Translators: a result with a positive power of ten, such as 1e+16 (one times
     // ten to the sixteenth); %1$s is the number before the power, %2$s the power
     // without leading zeros. English keeps the written form, which its voice reads
-    // "one e plus sixteen".
+    // "one e plus sixteen"; where your language's voice reads the letter e as a
+    // word ("and") or a sound, write the power in words ("%1$s times ten to the
+    // %2$s").
     {Id::exponent_positive, N_("%1$se+%2$s")},
     // Translators: a result with a negative power of ten, such as 1e-07 (one times
     // ten to the minus seventh); %1$s is the number before the power, %2$s the
@@ -131,11 +147,18 @@ inline constexpr English english[] = {
     {Id::not_a_number, N_("not a number")},
     // Translators: a whole number too long for a voice to name as one number,
     // read as a count of digits and then the digits in groups of three: %1$s is
-    // how many digits (always 16 or more), %2$s the groups, joined by the next
-    // message. If the noun after a number changes with the number in your
-    // language, write it without needing that ("number of digits %1$s, %2$s").
+    // how many digits (more than your language's voice names as one number: 16
+    // or more in English, 15 or more in most languages, 5 or more in Japanese
+    // and Chinese), %2$s the groups, joined by the message after next. If the
+    // noun after a number changes with the number in your language, write it
+    // without needing that ("number of digits %1$s, %2$s").
     // No colon or semicolon: screen readers speak them as words ("colon").
     {Id::long_integer, N_("%1$s digits, %2$s")},
+    // Translators: a negative whole number read as its count of digits and its
+    // groups (the message before): %s is that reading. The sign goes first, as
+    // a word for negative: a minus after the count ("20 digits, minus 18") would
+    // sound like a subtraction.
+    {Id::long_negative, N_("negative, %s")},
     // Translators: how two neighbouring groups of three digits of a long whole
     // number are joined: %1$s is the groups so far, %2$s the next group. Each
     // group should be read as a number of its own with a short pause between;
@@ -160,12 +183,17 @@ class Table {
 public:
     // The English table.
     Table();
+    // The language of the catalogue the messages came from, as msgcat names
+    // it ("de", "pt_br"); "" for English.
+    const std::string& language() const { return language_; }
+    void set_language(std::string language) { language_ = std::move(language); }
     // The message `id` in this table's language.
     std::string_view operator[](Id id) const { return text_[static_cast<std::size_t>(id)]; }
     // Sets the message `id`.
     void set(Id id, std::string text) { text_[static_cast<std::size_t>(id)] = std::move(text); }
 
 private:
+    std::string language_;
     std::array<std::string, count> text_;
 };
 

@@ -22,15 +22,41 @@ constexpr std::pair<char, Id> key_names[] = {
 // "**" as a power and "//" as a floor division.
 constexpr std::pair<char, Id> doubled[] = {{'*', Id::power}, {'/', Id::floor_divide}};
 
-// The longest whole number a voice reads as one number. A voice names a
-// number by its groups of three digits, each with its scale word; up to 15
-// digits these are the thousands, millions, billions and trillions that a
-// listener can write down as heard ("nine hundred ninety-nine trillion
-// ..."). From 16 digits on come quadrillions, and a 31-digit number is
-// "one nonillion two hundred sixty-seven octillion ...", 18 s of words
-// that few can turn back into digits, so longer numbers are read as a count
-// of digits and then the digits in groups of three.
-constexpr std::size_t longest_named = 15;
+// The longest whole number each language's voice reads as a person reads
+// it, by the catalogue's name, as measured with espeak-ng 1.51, the voice
+// Linux readers speak with. Longer numbers are read as a count of digits
+// and then the digits in groups of three. A voice names a number by its
+// groups of three digits, each with its scale word. The English voice
+// names up to 15 digits, the thousands, millions, billions and trillions
+// that a listener can write down as heard; from 16 digits on come
+// quadrillions, and a 31-digit number is "one nonillion two hundred
+// sixty-seven octillion ...", 18 s of words that few can turn back into
+// digits. The other voices name up to 14 digits, and from 15 on read the
+// groups of three bare ("fünfhundertsechsundsechzig sechshundert...") or with
+// their word for the decimal point between them ("quinientos sesenta y dos
+// punto novecientos ..."), as a decimal. The Japanese and Chinese voices
+// name numbers by groups of three as Western languages do, which their
+// listeners do not: from 5 digits on, 10000 is "juu sen" and "shi qian",
+// ten thousands, where a person says "ichi man" and "yi wan".
+struct Bound {
+    std::string_view language;
+    std::size_t digits;
+};
+constexpr Bound longest_named[] = {
+    {"", 15},      {"de", 14}, {"es", 14}, {"fr", 14}, {"it", 14},    {"nl", 14},
+    {"pl", 14},    {"pt_br", 14}, {"ru", 14}, {"ja", 4}, {"zh_cn", 4},
+};
+
+// The bound for `language`, or for the language without its region
+// ("de_at" is "de"); a language not measured has the shortest of the
+// alphabetic voices' bounds.
+std::size_t bound(std::string_view language) {
+    for (const std::string_view name : {language, language.substr(0, language.find('_'))}) {
+        const auto found = std::ranges::find(longest_named, name, &Bound::language);
+        if (found != std::end(longest_named)) return found->digits;
+    }
+    return 14;
+}
 
 // The digits of a group that a long whole number is read in.
 constexpr std::size_t group_digits = 3;
@@ -80,30 +106,30 @@ std::string join(const Items& items, std::string_view joined) {
     return out;
 }
 
-// A whole number without sign, `sign` put before its first digits: as
-// written while a voice can name it, otherwise its count of digits and its
-// groups of three, the first group taking what is left over
-// ("1, 267, 650, ...").
-std::string whole(std::string_view digits, std::string_view sign, const messages::Table& words) {
-    const auto signed_ = [&](std::string_view text) {
-        return sign.empty() ? std::string(text) : messages::format(sign, {text});
-    };
-    if (digits.size() <= longest_named) return signed_(digits);
-    std::vector<std::string> groups;
-    const std::size_t first = (digits.size() - 1) % group_digits + 1;
-    groups.push_back(signed_(digits.substr(0, first)));
-    for (std::size_t i = first; i < digits.size(); i += group_digits) {
-        groups.emplace_back(digits.substr(i, group_digits));
+// A whole number without sign, negative if asked: as written, with the
+// sign, while the voice can name it; otherwise its count of digits and its
+// groups of three, the first group taking what is left over ("1, 267,
+// 650, ..."), after a word for negative.
+std::string whole(std::string_view digits, bool negative, const messages::Table& words) {
+    if (digits.size() <= bound(words.language())) {
+        return negative ? messages::format(words[Id::negative], {digits}) : std::string(digits);
     }
-    return messages::format(words[Id::long_integer],
-                            {std::to_string(digits.size()), join(groups, words[Id::digit_groups])});
+    std::vector<std::string_view> groups;
+    const std::size_t first = (digits.size() - 1) % group_digits + 1;
+    groups.push_back(digits.substr(0, first));
+    for (std::size_t i = first; i < digits.size(); i += group_digits) {
+        groups.push_back(digits.substr(i, group_digits));
+    }
+    const std::string read = messages::format(
+        words[Id::long_integer], {std::to_string(digits.size()), join(groups, words[Id::digit_groups])});
+    return negative ? messages::format(words[Id::long_negative], {read}) : read;
 }
 
 // A number without exponent, "12" or "0.125": its whole part, and the
 // digits after the point joined one by one.
-std::string plain(std::string_view number, std::string_view sign, const messages::Table& words) {
+std::string plain(std::string_view number, bool negative, const messages::Table& words) {
     const std::size_t point = number.find('.');
-    const std::string integer = whole(number.substr(0, point), sign, words);
+    const std::string integer = whole(number.substr(0, point), negative, words);
     if (point == std::string_view::npos) return integer;
     const std::string_view fraction = number.substr(point + 1);
     std::vector<std::string_view> digits;
@@ -124,20 +150,20 @@ std::string reading(std::string_view text, const messages::Table& words) {
     if (text == "inf") return std::string(words[Id::infinity]);
     if (text == "-inf") return std::string(words[Id::minus_infinity]);
     if (text == "nan" || text == "-nan") return std::string(words[Id::not_a_number]);
-    // 2. The sign goes before the first digits the listener hears.
+    // 2. The sign goes before the first digits the listener hears, or first
+    // of all, as a word, before a count of digits.
     const bool negative = text.starts_with('-');
     if (negative) text.remove_prefix(1);
-    const std::string_view sign = negative ? words[Id::negative] : std::string_view();
     // 3. The exponent, a power of ten, without its leading zeros.
     const std::size_t e = text.find('e');
-    if (e == std::string_view::npos) return plain(text, sign, words);
+    if (e == std::string_view::npos) return plain(text, negative, words);
     std::string_view power = text.substr(e + 1);
     const bool below_one = power.starts_with('-');
     if (power.starts_with('-') || power.starts_with('+')) power.remove_prefix(1);
     const std::size_t significant = power.find_first_not_of('0');
     power = significant == std::string_view::npos ? "0" : power.substr(significant);
     return messages::format(words[below_one ? Id::exponent_negative : Id::exponent_positive],
-                            {plain(text.substr(0, e), sign, words), power});
+                            {plain(text.substr(0, e), negative, words), power});
 }
 
 std::string said(Effect effect, char character, const Entry& before, const Entry& after,

@@ -38,6 +38,16 @@ constexpr int longest_press_ms = 500;
 // Orca 48's queue on a shared, busy machine.
 constexpr int announcement_hold_ms = 300;
 
+// `words` as a description that a reader may read again on request. Orca's
+// where am I ends a description with a full stop when its last character is
+// a letter or a digit, and the German and Dutch voices read a number before
+// a full stop as an ordinal ("3." is "dritte"): a final digit takes a comma,
+// which the voice pauses at and the reader does not speak.
+std::string for_where_am_i(const std::string& words) {
+    const bool digit_last = !words.empty() && words.back() >= '0' && words.back() <= '9';
+    return digit_last ? words + "," : words;
+}
+
 }  // namespace
 
 // Tk's focus moves in pairs of events, out of one window and into another;
@@ -87,7 +97,9 @@ void AtkLayer::update_focus() {
         const std::size_t described = std::exchange(described_, focused);
         // Words that went as announcements left no description to clear,
         // and an empty one would only lengthen the reader's queue.
-        if (!announced()) atk_object_set_description(slots_[described].object, "");
+        if (!announced()) {
+            atk_object_set_description(slots_[described].object, resting_description(described));
+        }
     }
 }
 
@@ -170,7 +182,7 @@ void AtkLayer::display_changed(std::string_view text, std::string_view words) {
         atk_object_set_name(display, text_.c_str());
     }
     if (!said.empty() && !announcing) {
-        atk_object_set_description(slots_[described_].object, said.c_str());
+        atk_object_set_description(slots_[described_].object, for_where_am_i(said).c_str());
     }
     if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
         if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));

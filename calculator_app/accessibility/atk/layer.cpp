@@ -109,7 +109,7 @@ void AtkLayer::turn_on() {
         atk_object_set_role(slot.object, role);
         atk_object_set_name(slot.object, name.c_str());
         // ATK tells no change of a description set for the first time.
-        atk_object_set_description(slot.object, "");
+        atk_object_set_description(slot.object, resting_description(slot.index));
         atk_object_set_parent(slot.object, slot.index == 0 ? application() : slots_[0].object);
         Tk_CreateEventHandler(slot.window, StructureNotifyMask | FocusChangeMask, widget_event,
                               &slot);
@@ -134,6 +134,20 @@ void AtkLayer::keys_renamed(std::span<const Key> keys) {
         slot.name = keys[i].spoken;
         if (on_) atk_object_set_name(slot.object, slot.name.c_str());
     }
+}
+
+// The display says what it is in its description, where the keys have
+// none; it gives way to the key's words while it stands for the window's
+// focus (focus_and_words.cpp).
+void AtkLayer::display_described(std::string_view description) {
+    display_description_ = description;
+    if (on_ && described_ != 1) {
+        atk_object_set_description(slots_[1].object, display_description_.c_str());
+    }
+}
+
+const char* AtkLayer::resting_description(std::size_t slot) const {
+    return slot == 1 ? display_description_.c_str() : "";
 }
 
 // A reader is there once the registry lists what it listens to, and from

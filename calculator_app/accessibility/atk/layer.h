@@ -33,6 +33,7 @@ public:
 
     void display_changed(std::string_view text, std::string_view words) override;
     void keys_renamed(std::span<const Key> keys) override;
+    void display_described(std::string_view description) override;
 
     // What the objects ask. -------------------------------------------------
     AtkObject* object(std::size_t slot) const { return slots_[slot].object; }
@@ -75,6 +76,8 @@ private:
     };
 
     void update_focus();
+    // What the object in `slot` is described as while it holds no words.
+    const char* resting_description(std::size_t slot) const;
     void run_presses();
     bool announced() const;
     // The result of a Tcl command given as its words; "" when it fails.
@@ -100,6 +103,7 @@ private:
     // 5. On: what the objects show.
     bool on_ = false;
     std::string text_;
+    std::string display_description_;
     bool active_ = false;
     std::size_t focused_ = none;
     std::size_t described_ = none;      // the slot whose description may hold the text

@@ -149,7 +149,13 @@ HRESULT ElementObject::get_accState(VARIANT child, VARIANT* out) {
 }
 
 HRESULT ElementObject::get_accDescription(VARIANT child, BSTR* out) {
-    return answer([&] { return nothing(child, out); });
+    return answer([&]() -> HRESULT {
+        if (kind_ != Kind::display) return nothing(child, out);
+        if (!is_self(child)) return E_INVALIDARG;
+        std::lock_guard lock(shared_->mutex);
+        if (!window_) return CO_E_OBJNOTCONNECTED;
+        return give(shared_->display_description, out);
+    });
 }
 
 HRESULT ElementObject::get_accHelp(VARIANT child, BSTR* out) {

@@ -1,6 +1,7 @@
 // The object a reader gets for one element of the window: a key, a push
 // button with its spoken name and the one action "Press", or the display,
-// static text whose name and value are its whole text. Tk 8.6 draws each
+// static text whose name and value are its whole text and whose
+// description says that it is the display. Tk 8.6 draws each
 // key as an owner-drawn button window without text and the display as an
 // owner-drawn static window, so the system's own objects for them have
 // neither names nor actions; what the system knows better (place, parent,
@@ -34,6 +35,7 @@ enum class Kind { display, key, within_display };
 struct Shared {
     std::mutex mutex;
     std::wstring display;              // the display's whole text
+    std::wstring display_description;  // what the display is ("display")
     std::vector<std::wstring> names;   // the keys' spoken names, in keypad order
     HWND focused = nullptr;            // the key with Tk's keyboard focus, if any
 };

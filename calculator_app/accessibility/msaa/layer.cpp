@@ -139,6 +139,18 @@ public:
         }
     }
 
+    void display_described(std::string_view description) override {
+        {
+            std::lock_guard lock(shared_->mutex);
+            std::wstring described = wide(description);
+            if (described == shared_->display_description) return;
+            shared_->display_description = std::move(described);
+        }
+        if (const HWND display = hooks_->display().hwnd) {
+            NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, display, OBJID_CLIENT, CHILDID_SELF);
+        }
+    }
+
 private:
     // Whether the window has been told that a reader is there.
     enum class Arrival { awaited, posted, told };
