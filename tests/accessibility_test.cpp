@@ -501,6 +501,8 @@ TEST_F(Reader, FindsAFrameHoldingTheDisplayAndTheKeysInKeypadOrder) {
     EXPECT_EQ(atspi_accessible_get_role(display(), nullptr), ATSPI_ROLE_LABEL);
     EXPECT_EQ(name_of(display()), "0");
     EXPECT_EQ(text_of(display()), "0");
+    // Its name is its text; what it is, its description says.
+    EXPECT_EQ(take(atspi_accessible_get_description(display(), nullptr)), "display");
     for (std::size_t i = 0; i < std::size(keypad); ++i) {
         AtspiAccessible* button = widgets_[i + 1].get();
         SCOPED_TRACE(keypad[i].label);
@@ -636,12 +638,15 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     }
     EXPECT_TRUE(has_state(key("7"), ATSPI_STATE_FOCUSED));
 
-    // Each press tells the key's own words, not the entry ("77").
+    // Each press tells the key's own words, not the entry ("77"); a final
+    // digit with a comma, so that a reader that ends a description it reads
+    // again with a full stop does not make it an ordinal ("7." is German
+    // "siebte").
     for (int press = 0; press < 2; ++press) {
         mark();
         strike(XK_space);
         EXPECT_TRUE(
-            event_came("object:property-change:accessible-description", key("7"), 0, "7"));
+            event_came("object:property-change:accessible-description", key("7"), 0, "7,"));
     }
     EXPECT_EQ(text_of(display()), "77");
 }
