@@ -639,14 +639,14 @@ TEST_F(Reader, FocusFollowsTabAndTheFocusedKeyTellsTheNewText) {
     EXPECT_TRUE(has_state(key("7"), ATSPI_STATE_FOCUSED));
 
     // Each press tells the key's own words, not the entry ("77"); a final
-    // digit with a comma, so that a reader that ends a description it reads
-    // again with a full stop does not make it an ordinal ("7." is German
-    // "siebte").
+    // digit with a space after it, so that a reader that ends a description
+    // it reads again with a full stop does not make it an ordinal ("7." is
+    // German "siebte").
     for (int press = 0; press < 2; ++press) {
         mark();
         strike(XK_space);
         EXPECT_TRUE(
-            event_came("object:property-change:accessible-description", key("7"), 0, "7,"));
+            event_came("object:property-change:accessible-description", key("7"), 0, "7 "));
     }
     EXPECT_EQ(text_of(display()), "77");
 }

@@ -319,13 +319,13 @@ protected:
     }
 
     // Whether Orca says `words` exactly after the key; words that end in a
-    // digit end in a comma too where they reach Orca as a description (see
-    // the where am I of GermanOrca), which it pauses at and does not speak.
+    // digit end in a space too where they reach Orca as a description (see
+    // the where am I of GermanOrca), which neither voice nor braille shows.
     bool says(KeySym keysym, std::string_view words, bool shift = false) {
         const std::size_t mark = speech_.said();
         key(keysym, shift);
         return heard(mark, [words](std::string_view s) {
-                   if (s.ends_with(',')) s.remove_suffix(1);
+                   if (s.ends_with(' ')) s.remove_suffix(1);
                    return s == words;
                }) != 0;
     }
@@ -468,7 +468,9 @@ TEST_F(Orca, ReadsAResultAsAPersonDoesAndShowsItAsWrittenInBraille) {
         key(XK_space);
         EXPECT_TRUE(heard(mark, [&](const std::string& s) { return voice::phonemes(s) == expected; }))
             << "heard " << last_heard_;
-        EXPECT_TRUE(speech_.wait_for_braille(braille_mark, [&](const std::string& line) {
+        // A description's final space (says) is a blank cell.
+        EXPECT_TRUE(speech_.wait_for_braille(braille_mark, [&](std::string_view line) {
+            if (line.ends_with(' ')) line.remove_suffix(1);
             return line == c.shown;
         })) << "shown " << speech_.braille_since(braille_mark);
         // The speech server writes its log as it goes: waited for as Orca is.
@@ -520,7 +522,7 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
         ++focused_;
         // The word alone, as Orca says a message ("7" or "7.").
         const auto is_word = [word](std::string_view s) {
-            if (s.ends_with('.') || s.ends_with(',')) s.remove_suffix(1);
+            if (s.ends_with('.') || s.ends_with(' ')) s.remove_suffix(1);
             return s == word;
         };
         EXPECT_TRUE(named(mark, next)) << "heard " << last_heard_;

@@ -41,11 +41,11 @@ constexpr int announcement_hold_ms = 300;
 // `words` as a description that a reader may read again on request. Orca's
 // where am I ends a description with a full stop when its last character is
 // a letter or a digit, and the German and Dutch voices read a number before
-// a full stop as an ordinal ("3." is "dritte"): a final digit takes a comma,
-// which the voice pauses at and the reader does not speak.
+// a full stop as an ordinal ("3." is "dritte"): a final digit takes a space
+// after it, which neither the voice nor a braille display shows.
 std::string for_where_am_i(const std::string& words) {
     const bool digit_last = !words.empty() && words.back() >= '0' && words.back() <= '9';
-    return digit_last ? words + "," : words;
+    return digit_last ? words + " " : words;
 }
 
 }  // namespace
