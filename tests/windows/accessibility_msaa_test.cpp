@@ -93,6 +93,30 @@ protected:
     Reader reader{calculator};
 };
 
+// Keys pressed while no client has asked for any of the window's objects
+// load nothing of UI Automation (whether COM is started on the window's
+// thread is not the program's to show: the system's input methods start
+// it on every thread with windows, Wine's as Windows' own); once a reader
+// has asked, the next key's change is told as before, through UI
+// Automation's library. First in this file: the tests after it load that
+// library into the process.
+class WithoutReader : public tk_support::WindowTest {};
+
+TEST_F(WithoutReader, KeysLoadNothingOfUiAutomationUntilAClientAsks) {
+    tk({"update"});
+    for (std::string_view label : {"7", "+", "1", "="}) tk({key(label), "invoke"});
+    tk({"update"});
+    ASSERT_EQ(shown(), "8");
+    EXPECT_EQ(GetModuleHandleW(L"uiautomationcore.dll"), nullptr);
+
+    const ComThread com;
+    Reader reader(calculator);
+    ASSERT_NE(reader.key("7").get(), nullptr);
+    tk({key("7"), "invoke"});
+    tk({"update"});
+    EXPECT_NE(GetModuleHandleW(L"uiautomationcore.dll"), nullptr);
+}
+
 // From the top-level window a reader finds the display, static text named
 // by its text, and then the 18 keys in keypad order, each a push button with
 // its spoken name and the one action "Press".

@@ -5,10 +5,11 @@
 // route announcement_route.h chooses (notifications.h).
 //
 // Threads: COM is started on the program's thread, as a single-threaded
-// apartment, the first time a client asks for an object or a UI Automation
-// client listens for a notification, so that calls from readers in other
-// processes arrive through that thread's message loop, and a user without a
-// reader never has it started.
+// apartment, the first time a client asks for an object (WM_GETOBJECT), so
+// that calls from readers in other processes arrive through that thread's
+// message loop, and a user without a reader never has it started. Nor is UI
+// Automation's library loaded before then: even whether its clients listen
+// is its to say.
 #include "calculator_app/accessibility/accessibility.h"
 
 #include <windows.h>
@@ -108,14 +109,18 @@ public:
         if (!display) return;
         NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, display, OBJID_CLIENT, CHILDID_SELF);
-        const Notifications& notifications = Notifications::get();
-        const std::wstring said = wide(words);
-        if (announcement_route(notifications.raisable(), notifications.listening(),
-                               !said.empty()) == Route::notification) {
-            start_com();
-            // A notification the system refuses leaves the live region to
-            // say the change.
-            if (notifications.raise(display, said)) return;
+        // No client has asked for the window's objects (COM is started by
+        // the first request) before a reader could hear a notification from
+        // it: the live region says the change until then.
+        if (com_.started()) {
+            const Notifications& notifications = Notifications::get();
+            const std::wstring said = wide(words);
+            if (announcement_route(notifications.raisable(), notifications.listening(),
+                                   !said.empty()) == Route::notification) {
+                // A notification the system refuses leaves the live region
+                // to say the change.
+                if (notifications.raise(display, said)) return;
+            }
         }
         NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, display, OBJID_CLIENT, CHILDID_SELF);
     }
@@ -215,8 +220,8 @@ private:
         return element.object;
     }
 
-    // A client has asked for an object or listens for notifications: COM is
-    // started on this thread, once, and the display made a live region.
+    // A client has asked for an object: COM is started on this thread,
+    // once, and the display made a live region.
     void start_com() {
         if (com_.start()) live_.mark(hooks_->display().hwnd);
     }
