@@ -899,6 +899,47 @@ TEST(SilentAccessibilityBus, LeavesTheWindowWorking) {
     unlink(path.c_str());
 }
 
+// A session bus that takes the connection but never answers, as a hung one
+// does, leaves the window working while the program waits for its answer:
+// keys still show, nothing is said, and it closes at once when asked.
+TEST(SilentSessionBus, LeavesTheWindowWorking) {
+    std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(x);
+    const std::string path = ::testing::TempDir() + "silent-session." + std::to_string(getpid());
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(bus, 4), 0);
+    const char* own_bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(own_bus);
+    const std::string session_address = own_bus;
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+    tk_support::Processes processes;
+    const pid_t program = processes.start(CALCULATOR_PROGRAM, {});
+    setenv("DBUS_SESSION_BUS_ADDRESS", session_address.c_str(), 1);
+    ASSERT_GT(program, 0);
+    ::Window window = 0;
+    ASSERT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
+    // The program asks once its window is mapped.
+    pollfd connecting{bus, POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, std::chrono::milliseconds(patience).count()), 1);
+    const int connection = accept4(bus, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(connection, 0);
+    EXPECT_TRUE(idle_work_done(x.get(), window));
+    EXPECT_TRUE(idle_work_done(x.get(), window));
+    EXPECT_FALSE(connections_of(program).bridge);
+
+    close(x.get(), window);
+    EXPECT_EQ(processes.exit_status(program, patience), 0);
+    EXPECT_EQ(processes.read("stderr"), "");
+    ::close(connection);
+    ::close(bus);
+    unlink(path.c_str());
+}
+
 // With no accessibility bus (none announced on the root window, no session
 // bus), the program runs with no more threads or sockets than with its layer
 // switched off for good (NO_AT_BRIDGE=1): its X connection, and nothing of
