@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +30,14 @@ namespace tk_support {
 // still running at the end are killed, and the files removed.
 class Processes {
 public:
-    Processes()
-        : output_(std::filesystem::path(::testing::TempDir()) /
-                  ("calculator_test." + std::to_string(getpid()))) {
-        std::filesystem::create_directories(output_);
+    // The folder's name is made unique by mkdtemp, not by the process's
+    // id: a test in a process namespace of its own has the same small id
+    // as one in another namespace, and the two would share one folder, and
+    // remove it under each other.
+    Processes() {
+        std::string name = ::testing::TempDir() + "calculator_test.XXXXXX";
+        EXPECT_TRUE(mkdtemp(name.data())) << "cannot make a folder from " << name;
+        output_ = name;
     }
 
     ~Processes() {
