@@ -1,29 +1,28 @@
 #!/bin/sh
-# orca_session.sh PROGRAM MODULE TEST [ARGUMENTS...]: runs the screen
-# reader's test TEST in a desktop of its own: a fresh X server and a private
-# D-Bus session, with a home of its own for the reader's and the speech
-# server's settings. PROGRAM is the calculator that the test starts, and
-# MODULE its accessibility module. The test checks that it runs here, and
-# refuses to run anywhere else.
+# orca_session.sh [--wayland] PROGRAM MODULE TEST [ARGUMENTS...]: runs the
+# screen reader's test TEST in a desktop of its own (own_session.sh): a
+# fresh X server, or with --wayland sway with XWayland, and a private D-Bus
+# session, with a home of its own for the reader's and the speech server's
+# settings. PROGRAM is the calculator that the test starts, and MODULE its
+# accessibility module. The test checks that it runs here, and refuses to
+# run anywhere else.
 # The reader refuses to start while another of the same user runs anywhere
 # on the machine, and would take that one's place if told to replace it. Run
 # as root, the session therefore runs as a user of its own (nobody) in a
 # process namespace of its own: its reader sees no other, no other reader
 # sees it, and everything in it ends with it. Run by another user, it runs
 # as that user, and a reader of theirs already running makes the test fail.
-# Listing the tests needs none of it.
+# The display's server runs outside that namespace (sway as that user, for
+# it refuses to run as root), so that it ends (and frees its display) here.
 set -eu
+desktop=x
+if [ "${1:-}" = --wayland ]; then
+    desktop=sway
+    shift
+fi
 program=$1 module=$2
 shift 2
-case " $* " in *" --gtest_list_tests "*) exec "$@" ;; esac
-
-# As the other sessions: a private X server. It runs outside the
-# namespace below, so that it ends (and frees its display) here.
-. "$(dirname "$0")/../scripts/x_server.sh"
-folder=$(mktemp -d)
-trap 'x_server_stop; rm -rf "$folder"' EXIT
-x_server_start
-
+[ "$(id -u)" -ne 0 ] || session_user=nobody
 . "$(dirname "$0")/own_session.sh"
 status=0
 if [ "$(id -u)" -eq 0 ]; then
@@ -63,8 +62,6 @@ if [ "$(id -u)" -eq 0 ]; then
     [ -z "${LSAN_OPTIONS:-}" ] || LSAN_OPTIONS=$(suppressions "$LSAN_OPTIONS")
     [ -z "${UBSAN_OPTIONS:-}" ] || UBSAN_OPTIONS=$(suppressions "$UBSAN_OPTIONS")
     chmod -R a+rX "$files"
-    chmod 755 "$folder"
-    chown -R nobody:nogroup "$home"
     cd "$folder"
     # The namespace's own /proc is mounted over a /proc made private first,
     # so that the mount never reaches the machine's; the root's propagation
