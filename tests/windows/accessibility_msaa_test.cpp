@@ -118,8 +118,8 @@ TEST_F(WithoutReader, KeysLoadNothingOfUiAutomationUntilAClientAsks) {
 }
 
 // From the top-level window a reader finds the display, static text named
-// by its text, and then the 18 keys in keypad order, each a push button with
-// its spoken name and the one action "Press".
+// by its text and described as the display, and then the 18 keys in keypad
+// order, each a push button with its spoken name and the one action "Press".
 TEST_F(Accessibility, TopWindowLeadsToTheDisplayAndEveryKeyInOrder) {
     std::vector<std::string> read;
     for (const Ref<IAccessible>& element : msaa_support::elements_of(reader.top())) {
@@ -131,6 +131,7 @@ TEST_F(Accessibility, TopWindowLeadsToTheDisplayAndEveryKeyInOrder) {
         } else if (role == ROLE_SYSTEM_STATICTEXT) {
             read.push_back(msaa_support::name(element.get()));
             EXPECT_EQ(msaa_support::value(element.get()), "0");
+            EXPECT_EQ(msaa_support::description(element.get()), "display");
             EXPECT_EQ(msaa_support::action(element.get()), "");
             EXPECT_TRUE(msaa_support::state(element.get()) & STATE_SYSTEM_READONLY);
         }

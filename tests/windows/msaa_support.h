@@ -76,6 +76,9 @@ inline std::string name(IAccessible* object) {
 inline std::string value(IAccessible* object) {
     return text(object, &IAccessible::get_accValue);
 }
+inline std::string description(IAccessible* object) {
+    return text(object, &IAccessible::get_accDescription);
+}
 inline std::string action(IAccessible* object) {
     return text(object, &IAccessible::get_accDefaultAction);
 }
