@@ -22,29 +22,37 @@ constexpr std::pair<char, Id> key_names[] = {
 // "**" as a power and "//" as a floor division.
 constexpr std::pair<char, Id> doubled[] = {{'*', Id::power}, {'/', Id::floor_divide}};
 
-// The longest whole number each language's voice reads as a person reads
-// it, by the catalogue's name, as measured with espeak-ng 1.51, the voice
-// Linux readers speak with. Longer numbers are read as a count of digits
-// and then the digits in groups of three. A voice names a number by its
-// groups of three digits, each with its scale word. The English voice
-// names up to 15 digits, the thousands, millions, billions and trillions
-// that a listener can write down as heard; from 16 digits on come
-// quadrillions, and a 31-digit number is "one nonillion two hundred
-// sixty-seven octillion ...", 18 s of words that few can turn back into
-// digits. The other voices name up to 14 digits, and from 15 on read the
-// groups of three bare ("fünfhundertsechsundsechzig sechshundert...") or with
-// their word for the decimal point between them ("quinientos sesenta y dos
-// punto novecientos ..."), as a decimal. The Japanese and Chinese voices
-// name numbers by groups of three as Western languages do, which their
-// listeners do not: from 5 digits on, 10000 is "juu sen" and "shi qian",
-// ten thousands, where a person says "ichi man" and "yi wan".
+// The longest whole number each language's voice reads as a person of the
+// language reads it, by the catalogue's name, as measured with espeak-ng
+// 1.51, the voice Linux readers speak with (Debian 12's and 13's); a longer
+// number is read as its count of digits and then its digits in groups of
+// three. A voice names a number by its groups of three digits, each with
+// its scale word. English names up to 15 digits, the thousands, millions,
+// billions and trillions that a listener can write down as heard; from 16
+// digits on come quadrillions, and a 31-digit number is "one nonillion two
+// hundred sixty-seven octillion ...", 18 s of words that few can turn back
+// into digits. The others name up to 14 digits and no more, each for the
+// reason beside it: 562949953421312 is heard as the digits one by one
+// ("fünf sechs zwei, neun vier neun, ..."), or as groups with the voice's
+// word for a decimal point between them ("quinientos sesenta y dos punto
+// novecientos ..."). The Japanese and Chinese voices name numbers by
+// thousands, as their listeners do not from ten thousand on.
 struct Bound {
     std::string_view language;
     std::size_t digits;
 };
 constexpr Bound longest_named[] = {
-    {"", 15},      {"de", 14}, {"es", 14}, {"fr", 14}, {"it", 14},    {"nl", 14},
-    {"pl", 14},    {"pt_br", 14}, {"ru", 14}, {"ja", 4}, {"zh_cn", 4},
+    {"", 15},       // English: quadrillions from 16 digits on
+    {"de", 14},     // 15 digits: the digits one by one
+    {"es", 14},     // 15 digits: "punto" between the groups
+    {"fr", 14},     // 15 digits: the digits one by one
+    {"it", 14},     // 15 digits: the digits one by one
+    {"ja", 4},      // 10000 is "juu sen", ten thousands, not "ichi man"
+    {"nl", 14},     // 15 digits: "punt" between the groups
+    {"pl", 14},     // 15 digits: "kropka" between the groups
+    {"pt_br", 14},  // 15 digits: "ponto" between the groups
+    {"ru", 14},     // 15 digits: the digits one by one
+    {"zh_cn", 4},   // 10000 is "shi qian", ten thousands, not "yi wan"
 };
 
 // The bound for `language`, or for the language without its region
