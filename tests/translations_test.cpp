@@ -65,6 +65,9 @@ struct Case {
     std::string_view voice;      // espeak-ng's
     std::string_view result;     // as the display shows it
     std::string_view words;      // as a person of that language reads it
+    // Or so, where Debian 12's voice and Debian 13's name a number each in
+    // a way of their own that a person may say.
+    std::string_view or_words = {};
 };
 
 // 1/3, -0.125, 1e+16 and 1e-07, in each language that a voice checks.
@@ -133,7 +136,7 @@ constexpr Case cases[] = {
     {"pt_br", "pt-br", "10000000000001", "dez trilhões e um"},
     {"pt_br", "pt-br", "-562949953421312",
      "negativo, quinze dígitos, 562, 949, 953, 421, 312"},
-    {"ru", "ru", "10000000000001", "десять тысяч миллиардов один"},
+    {"ru", "ru", "10000000000001", "десять тысяч миллиардов один", "десять триллионов один"},
     {"ru", "ru", "-562949953421312",
      "отрицательное число, количество цифр пятнадцать, 562, 949, 953, 421, 312"},
     {"it", "it", "10000000000001", "dieci bilioni uno"},
@@ -206,7 +209,9 @@ TEST(Translations, ReadResultsAsTheLanguageReadsThem) {
         if (first) table->second = load(c.catalogue);
         ASSERT_TRUE(table->second) << "no catalogue " << c.catalogue << " in " << CALCULATOR_CATALOGUES;
         const std::string heard = speech::reading(c.result, *table->second);
-        EXPECT_EQ(broad(voice::phonemes(heard, c.voice)), broad(voice::phonemes(c.words, c.voice)))
+        const std::string sounds = broad(voice::phonemes(heard, c.voice));
+        if (!c.or_words.empty() && sounds == broad(voice::phonemes(c.or_words, c.voice))) continue;
+        EXPECT_EQ(sounds, broad(voice::phonemes(c.words, c.voice)))
             << "the reading \"" << heard << "\" against \"" << c.words << "\"";
     }
 }
