@@ -242,6 +242,84 @@ TEST_F(Orca, AKeysWordIsSaidOnceForItWhenTabFollowsAtOnce) {
     }
 }
 
+// A practised user types ahead: space, Tab, space, ... at a steady pace,
+// each key pressed before the one before it has done its work. Every word
+// is said once, after its key's name and before the next key's, however
+// far the keys run ahead of what the reader says.
+TEST_F(Orca, EachWordIsSaidOnceWithItsKeyWhenTypingAhead) {
+    ASSERT_TRUE(start_calculator()) << "heard " << last_heard_;
+    std::size_t mark = speech_.said();
+    key(XK_Tab);
+    ASSERT_TRUE(named(mark, "all clear")) << "first Tab; heard " << last_heard_;
+
+    struct Case {
+        std::string_view first;  // pressed, then the three keys after it in Tab order
+        unsigned long apart_ms;  // between one key and the next
+    };
+    const Case cases[] = {{"5", 30}, {"7", 50}, {"4", 80}};
+    const KeyCode space = XKeysymToKeycode(x_, XK_space);
+    const KeyCode tab = XKeysymToKeycode(x_, XK_Tab);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.first << ", " << c.apart_ms << " ms apart");
+        ASSERT_TRUE(focus(c.first)) << "heard " << last_heard_;
+        const std::size_t first = focused_;
+        const auto name = [this](std::size_t i) { return keys_[i].name; };
+        mark = speech_.said();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0) {
+                XTestFakeKeyEvent(x_, tab, True, c.apart_ms);
+                XTestFakeKeyEvent(x_, tab, False, CurrentTime);
+            }
+            XTestFakeKeyEvent(x_, space, True, i > 0 ? c.apart_ms : CurrentTime);
+            XTestFakeKeyEvent(x_, space, False, CurrentTime);
+        }
+        XFlush(x_);
+        focused_ = first + 3;
+        // The word alone, as Orca says a message ("7" or "7."), and a key
+        // named as Orca names a button it comes to.
+        const auto is_word = [](std::string_view word) {
+            return [word](std::string_view s) {
+                if (s.ends_with('.')) s.remove_suffix(1);
+                return s == word;
+            };
+        };
+        const auto is_name = [this](std::string_view spoken) {
+            return [this, spoken](const std::string& s) {
+                std::string lower = s;
+                for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                return s.size() > spoken.size() && s.starts_with(spoken) &&
+                       !std::isalnum(static_cast<unsigned char>(s[spoken.size()])) &&
+                       lower.find(button_) != std::string::npos;
+            };
+        };
+        // The last key's word, then where am I, which ends what is counted.
+        EXPECT_NE(heard(mark, is_word(name(focused_))), 0U) << "heard " << last_heard_;
+        const std::size_t asked = speech_.said();
+        key(XK_KP_Enter);
+        ASSERT_NE(heard(asked, is_name(name(focused_))), 0U) << "where am I; heard " << last_heard_;
+        const std::vector<std::string> all = speech_.after(mark);
+        const std::vector<std::string> said(all.begin(),
+                                            all.begin() + static_cast<std::ptrdiff_t>(asked - mark));
+        // In the order heard: the first word, then each next key's name
+        // (where it is first said) and its word.
+        auto word_before = said.begin();  // the word of the key before
+        for (std::size_t k = first; k < first + 4; ++k) {
+            SCOPED_TRACE(name(k));
+            EXPECT_EQ(std::ranges::count_if(said, is_word(name(k))), 1)
+                << "heard " << speech_.since(mark);
+            auto named_at = said.begin();
+            if (k > first) {
+                named_at = std::ranges::find_if(said, is_name(name(k)));
+                EXPECT_TRUE(named_at != said.end() && named_at > word_before)
+                    << "named before the word of the key before it; heard " << speech_.since(mark);
+            }
+            word_before = std::ranges::find_if(said, is_word(name(k)));
+            EXPECT_TRUE(word_before != said.end() && word_before >= named_at)
+                << "its word not after its name; heard " << speech_.since(mark);
+        }
+    }
+}
+
 // The keys as a German user meets them, in keypad order.
 constexpr spoken_keys::SpokenKey german_keypad[] = {
     {"AC", "alles l\u00F6schen"}, {"\u232B", "R\u00FCcktaste"},

@@ -7,14 +7,17 @@
 // 7. After each key the reader is told the key's words, as an announcement
 //    to a reader that listens to those, as the description of the object
 //    it is on to one that does not; the display's name and text stay its
-//    whole literal text. The words go with the key pressed: a key pressed
-//    with the space bar keeps the reader's focus until it has told them,
-//    and a little longer when they went as an announcement.
+//    whole literal text. The words go with the key pressed: keys pressed
+//    with the space bar are told to the reader one after another, each
+//    keeping the reader's focus until it has told its words and the reader
+//    has taken up the focus, and a little longer when the words went as an
+//    announcement.
 #include "calculator_app/accessibility/atk/bus_connection.h"
 #include "calculator_app/accessibility/atk/layer.h"
 #include "calculator_app/c_boundary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <X11/Xutil.h>
@@ -26,8 +29,10 @@ namespace {
 
 // The longest a key pressed with the space bar holds the reader's focus
 // before its words: Tk invokes it 100 ms after the press, and a key that
-// never tells its words must not hold the focus for good.
-constexpr int longest_press_ms = 500;
+// never tells its words must not hold the focus for good. Words that came
+// later still would be taken for the next key's: the wait allows for a
+// busy machine.
+constexpr std::chrono::milliseconds longest_press{1000};
 
 // How long the focus stays on a key pressed with the space bar after its
 // words went out as an announcement. A reader may queue announcements
@@ -36,7 +41,19 @@ constexpr int longest_press_ms = 500;
 // at once would put the words after the next key's name, or after
 // whatever the user pressed next. An announcement waited up to 130 ms in
 // Orca 48's queue on a shared, busy machine.
-constexpr int announcement_hold_ms = 300;
+constexpr std::chrono::milliseconds announcement_hold{300};
+
+// A key pressed with the space bar keeps the focus until the reader has
+// taken it up, which it shows by asking the key about itself to present
+// it. A reader takes up a focus event only when it gets to it in its queue,
+// behind every key the user typed ahead and what they did, and drops it if
+// the object is no longer focused by then (Orca 43 does): a key whose turn
+// came while the user typed ahead, its words already waiting, would lose
+// its name and its words with it. Queues of 360 ms were seen on a busy
+// machine. A reader that asks nothing is given this long.
+constexpr std::chrono::milliseconds longest_unasked{1000};
+
+using Clock = std::chrono::steady_clock;
 
 // `words` as a description that a reader may read again on request. Orca's
 // where am I ends a description with a full stop when its last character is
@@ -80,7 +97,7 @@ void AtkLayer::update_focus() {
     for (std::size_t i = 2; i < slots_.size(); ++i) {
         if (slots_[i].path == path) focused = i;
     }
-    if (pressing_ != none) focused = pressing_;
+    if (!pressed_.empty()) focused = pressed_.front().slot;
     if (active != active_) {
         active_ = active;
         atk_object_notify_state_change(slots_[0].object, ATK_STATE_ACTIVE, active);
@@ -88,6 +105,7 @@ void AtkLayer::update_focus() {
     }
     if (focused != focused_) {
         const std::size_t previous = std::exchange(focused_, focused);
+        focus_came_ = Clock::now();
         if (previous != none) {
             atk_object_notify_state_change(slots_[previous].object, ATK_STATE_FOCUSED, FALSE);
         }
@@ -104,13 +122,17 @@ void AtkLayer::update_focus() {
 }
 
 // Tk's space binding flashes the key and invokes it 100 ms later, by which
-// time a quick Tab may have moved Tk's focus on. The reader's focus stays
-// on the key pressed until its words are told (or the press is overdue),
-// and moves on after them: the words are said for the key they belong to,
-// once, before the name of the next. A reader that hears them as a
+// time a quick Tab may have moved Tk's focus on, and the space bar may have
+// pressed the next key too. The reader is told the keys pressed in the
+// order they were pressed: its focus stays on the first until that key's
+// words are told (or the press is overdue) and the reader has taken up the
+// focus (see longest_unasked), then moves to the next key pressed, where
+// the words that key has told meanwhile are told in turn, and at last to
+// Tk's focus. The words are said for the key they belong to, once, after
+// its name and before the name of the next. A reader that hears them as a
 // description speaks them only for the object it is on; one that hears
 // them as an announcement may keep them behind the focus's news (see
-// announcement_hold_ms).
+// announcement_hold).
 void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
     if (!on_ || event.type != KeyPress ||
         XLookupKeysym(const_cast<XKeyEvent*>(&event), 0) != XK_space) {
@@ -119,19 +141,58 @@ void AtkLayer::key_reaches_tk(const XKeyEvent& event) {
     const std::string path = eval({"focus"});
     for (std::size_t i = 2; i < slots_.size(); ++i) {
         if (slots_[i].path != path) continue;
-        pressing_ = i;
-        if (press_timer_) Tcl_DeleteTimerHandler(press_timer_);
-        press_timer_ = Tcl_CreateTimerHandler(longest_press_ms, press_overdue, this);
-        update_focus();
+        pressed_.push_back({i, Clock::now(), {}, {}});
+        follow_presses();
     }
 }
 
-void AtkLayer::press_overdue(ClientData data) {
+// Tells the reader the keys pressed, as far as their words and the reader
+// allow, and comes back when the first still waiting is due.
+void AtkLayer::follow_presses() {
+    if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
+    const Clock::time_point now = Clock::now();
+    while (!pressed_.empty()) {
+        Press& press = pressed_.front();
+        if (press.slot != focused_) update_focus();  // its turn: the reader's focus comes
+        if (press.words && !press.told) {
+            tell(*press.words);
+            press.told = now;
+        }
+        const Clock::time_point taken =
+            asked_ == focused_ && asked_at_ >= focus_came_ ? asked_at_ : focus_came_ + longest_unasked;
+        const Clock::time_point due =
+            !press.told ? press.pressed + longest_press
+                        : std::max(*press.told, taken) +
+                              (announced() ? announcement_hold : Clock::duration{});
+        if (now < due) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+            press_timer_ = Tcl_CreateTimerHandler(static_cast<int>(wait.count()), presses_due, this);
+            break;
+        }
+        pressed_.pop_front();
+    }
+    if (pressed_.empty()) update_focus();
+    tell_display();
+}
+
+void AtkLayer::reader_asked(std::size_t slot) {
+    if (!on_ || slot != focused_) return;
+    asked_ = slot;
+    asked_at_ = Clock::now();
+    if (pressed_.empty()) return;
+    Tcl_CancelIdleCall(follow_later, this);
+    Tcl_DoWhenIdle(follow_later, this);
+}
+
+void AtkLayer::follow_later(ClientData data) {
+    c_boundary::run([data] { static_cast<AtkLayer*>(data)->follow_presses(); });
+}
+
+void AtkLayer::presses_due(ClientData data) {
     c_boundary::run([data] {
         auto* self = static_cast<AtkLayer*>(data);
         self->press_timer_ = nullptr;
-        self->pressing_ = none;
-        self->update_focus();
+        self->follow_presses();
     });
 }
 
@@ -157,41 +218,54 @@ void AtkLayer::announce(ClientData data) {
     });
 }
 
-// The display's text is its name and its text, told as it changes. The
-// key's words go to the object that has the focus (the key pressed, or the
-// display standing for the window): as an announcement, or as its
-// description, which readers speak for the object they are on and which
-// goes when the focus moves on.
+// The key's words are those of the first key pressed with the space bar
+// that has not told them yet, told in its turn; else they go to the object
+// that has the focus (the key clicked, or the display standing for the
+// window). The display's text is its name and its text, told as it
+// changes.
 void AtkLayer::display_changed(std::string_view text, std::string_view words) {
     if (!on_) return;
-    // An announcement goes ahead of the display's news, which a reader
-    // may queue with it in the order they come.
-    const std::string said(words);
-    const bool announcing = !said.empty() && announced();
-    if (announcing) {
-        g_signal_emit_by_name(slots_[described_].object, "announcement", said.c_str());
+    shown_ = text;
+    const auto waiting = std::ranges::find_if(pressed_, [](const Press& p) { return !p.words; });
+    if (!words.empty() && waiting != pressed_.end()) {
+        waiting->words = std::string(words);
+        follow_presses();
+        return;
     }
-    if (text != text_) {
-        const std::string previous = std::exchange(text_, std::string(text));
-        AtkObject* display = slots_[1].object;
-        const auto characters = [](const std::string& s) {
-            return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
-        };
-        g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
-        g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
-        atk_object_set_name(display, text_.c_str());
+    // Words go ahead of the display's news, which a reader may queue with
+    // an announcement in the order they come.
+    if (!words.empty()) tell(std::string(words));
+    tell_display();
+}
+
+// The display's news wait while the reader is behind the keys pressed:
+// each is a few events that a reader takes up in turn, and a quick run of
+// keys would queue them ahead of the news of the focus, which the reader
+// then takes up too late. Each text replaces the one before whole, so
+// only the last is told.
+void AtkLayer::tell_display() {
+    if (shown_ == text_ ||
+        std::ranges::any_of(pressed_, [](const Press& p) { return p.words && !p.told; })) {
+        return;
     }
-    if (!said.empty() && !announcing) {
-        atk_object_set_description(slots_[described_].object, for_where_am_i(said).c_str());
-    }
-    if (pressing_ != none) {  // the key pressed has told its words: the focus moves on
-        if (press_timer_) Tcl_DeleteTimerHandler(std::exchange(press_timer_, nullptr));
-        if (announcing) {  // ... a little later
-            press_timer_ = Tcl_CreateTimerHandler(announcement_hold_ms, press_overdue, this);
-            return;
-        }
-        pressing_ = none;
-        update_focus();
+    const std::string previous = std::exchange(text_, shown_);
+    AtkObject* display = slots_[1].object;
+    const auto characters = [](const std::string& s) {
+        return static_cast<gint>(g_utf8_strlen(s.c_str(), static_cast<gssize>(s.size())));
+    };
+    g_signal_emit_by_name(display, "text-remove", 0, characters(previous), previous.c_str());
+    g_signal_emit_by_name(display, "text-insert", 0, characters(text_), text_.c_str());
+    atk_object_set_name(display, text_.c_str());
+}
+
+// The words go to the object the reader's focus is on: as an announcement,
+// or as its description, which readers speak for the object they are on and
+// which goes when the focus moves on.
+void AtkLayer::tell(const std::string& words) {
+    if (announced()) {
+        g_signal_emit_by_name(slots_[described_].object, "announcement", words.c_str());
+    } else {
+        atk_object_set_description(slots_[described_].object, for_where_am_i(words).c_str());
     }
 }
 

@@ -1,5 +1,7 @@
 // CalcKey: a key, a widget with one action, "click", which presses it as a
-// click does.
+// click does. A reader asks a key for its actions as it presents the key
+// (its shortcut is one of them), which tells the layer that the reader has
+// taken up the key's focus.
 #include "calculator_app/accessibility/atk/layer.h"
 #include "calculator_app/accessibility/atk/objects.h"
 #include "calculator_app/c_boundary.h"
@@ -10,9 +12,32 @@ namespace {
 
 constexpr const char* click = "click";
 
-gint key_get_n_actions(AtkAction*) { return 1; }
+void asked(AtkAction* action) {
+    const auto* widget = reinterpret_cast<CalcWidget*>(action);
+    if (widget->layer) widget->layer->reader_asked(widget->slot);
+}
 
-const gchar* key_get_name(AtkAction*, gint i) { return i == 0 ? click : nullptr; }
+gint key_get_n_actions(AtkAction* action) {
+    return c_boundary::value<gint>(1, [&] {
+        asked(action);
+        return 1;
+    });
+}
+
+const gchar* key_get_name(AtkAction* action, gint i) {
+    return c_boundary::value<const gchar*>(nullptr, [&]() -> const gchar* {
+        asked(action);
+        return i == 0 ? click : nullptr;
+    });
+}
+
+// No shortcut.
+const gchar* key_get_keybinding(AtkAction* action, gint) {
+    return c_boundary::value<const gchar*>(nullptr, [&]() -> const gchar* {
+        asked(action);
+        return nullptr;
+    });
+}
 
 gboolean key_do_action(AtkAction* action, gint i) {
     return c_boundary::value<gboolean>(FALSE, [&]() -> gboolean {
@@ -28,6 +53,7 @@ void key_action_init(gpointer data, gpointer) {
     iface->get_n_actions = key_get_n_actions;
     iface->get_name = key_get_name;
     iface->do_action = key_do_action;
+    iface->get_keybinding = key_get_keybinding;
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ AtkLayer::~AtkLayer() {
     Tcl_CancelIdleCall(announce, this);
     Tcl_CancelIdleCall(presses_later, this);
     Tcl_CancelIdleCall(reader_arrived_later, this);
+    Tcl_CancelIdleCall(follow_later, this);
     if (press_timer_) Tcl_DeleteTimerHandler(press_timer_);
     bus_.reset();
     if (!on_) return;
@@ -88,6 +89,7 @@ void AtkLayer::turn_on() {
         if (!slot.window) return;  // the window is going
     }
     text_ = eval({slots_[1].path, "cget", "-text"});
+    shown_ = text_;
     for (Slot& slot : slots_) {
         GType type = calc_key_get_type();
         AtkRole role = ATK_ROLE_PUSH_BUTTON;

@@ -7,9 +7,12 @@
 #include "calculator_app/accessibility/accessibility.h"
 #include "calculator_app/tcl_words.h"
 
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +66,8 @@ public:
     void announce_later();
     // A key event that Tk is about to handle (no reader took it).
     void key_reaches_tk(const XKeyEvent& event);
+    // A reader asked about the key in `slot`, as it does when it presents it.
+    void reader_asked(std::size_t slot);
 
 private:
     // One widget: its path, its window and its object.
@@ -75,9 +80,21 @@ private:
         AtkObject* object = nullptr;
     };
 
+    // A key pressed with the space bar, until the reader has been told
+    // what it did.
+    struct Press {
+        std::size_t slot;
+        std::chrono::steady_clock::time_point pressed;
+        std::optional<std::string> words;  // once the key has done its work
+        std::optional<std::chrono::steady_clock::time_point> told;
+    };
+
     void update_focus();
     // What the object in `slot` is described as while it holds no words.
     const char* resting_description(std::size_t slot) const;
+    void follow_presses();
+    void tell(const std::string& words);
+    void tell_display();
     void run_presses();
     bool announced() const;
     // The result of a Tcl command given as its words; "" when it fails.
@@ -89,7 +106,8 @@ private:
     static void announce(ClientData layer);
     static void presses_later(ClientData layer);
     static void reader_arrived_later(ClientData layer);
-    static void press_overdue(ClientData layer);
+    static void presses_due(ClientData layer);
+    static void follow_later(ClientData layer);
 
     static constexpr std::size_t none = 0;  // no key has the focus: the frame's slot
 
@@ -104,10 +122,14 @@ private:
     bool on_ = false;
     std::string text_;
     std::string display_description_;
+    std::string shown_;  // the display's text, told as text_ once the reader has caught up
     bool active_ = false;
     std::size_t focused_ = none;
     std::size_t described_ = none;      // the slot whose description may hold the text
-    std::size_t pressing_ = none;       // the key the space bar pressed, until it has done
+    std::chrono::steady_clock::time_point focus_came_;  // to the slot focused
+    std::size_t asked_ = none;  // the key a reader last asked about, and when
+    std::chrono::steady_clock::time_point asked_at_;
+    std::deque<Press> pressed_;         // keys the space bar pressed, in order
     Tcl_TimerToken press_timer_ = nullptr;
     std::vector<std::size_t> presses_;  // keys to press, in order
 };
