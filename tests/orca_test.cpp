@@ -275,11 +275,12 @@ TEST_F(Orca, EachWordIsSaidOnceWithItsKeyWhenTypingAhead) {
         }
         XFlush(x_);
         focused_ = first + 3;
-        // The word alone, as Orca says a message ("7" or "7."), and a key
-        // named as Orca names a button it comes to.
+        // The word alone, as Orca says a message ("7", "7." or a
+        // description's "7 "), and a key named as Orca names a button it
+        // comes to.
         const auto is_word = [](std::string_view word) {
             return [word](std::string_view s) {
-                if (s.ends_with('.')) s.remove_suffix(1);
+                if (s.ends_with('.') || s.ends_with(' ')) s.remove_suffix(1);
                 return s == word;
             };
         };
@@ -292,14 +293,16 @@ TEST_F(Orca, EachWordIsSaidOnceWithItsKeyWhenTypingAhead) {
                        lower.find(button_) != std::string::npos;
             };
         };
-        // The last key's word, then where am I, which ends what is counted.
+        // The last key's word, then where am I, whose answer ends what is
+        // counted: a word said again close after is heard before it.
         EXPECT_NE(heard(mark, is_word(name(focused_))), 0U) << "heard " << last_heard_;
         const std::size_t asked = speech_.said();
         key(XK_KP_Enter);
-        ASSERT_NE(heard(asked, is_name(name(focused_))), 0U) << "where am I; heard " << last_heard_;
+        const std::size_t answered = heard(asked, is_name(name(focused_)));
+        ASSERT_NE(answered, 0U) << "where am I; heard " << last_heard_;
         const std::vector<std::string> all = speech_.after(mark);
-        const std::vector<std::string> said(all.begin(),
-                                            all.begin() + static_cast<std::ptrdiff_t>(asked - mark));
+        const std::vector<std::string> said(
+            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(answered - 1 - mark));
         // In the order heard: the first word, then each next key's name
         // (where it is first said) and its word.
         auto word_before = said.begin();  // the word of the key before

@@ -154,16 +154,20 @@ void AtkLayer::follow_presses() {
     while (!pressed_.empty()) {
         Press& press = pressed_.front();
         if (press.slot != focused_) update_focus();  // its turn: the reader's focus comes
-        if (press.words && !press.told) {
+        const Clock::time_point taken =
+            asked_ == focused_ && asked_at_ >= focus_came_ ? asked_at_ : focus_came_ + longest_unasked;
+        // A description goes once the reader has taken up the focus: one
+        // there before would be read with the key's name (Orca 43 reads a
+        // description that differs from the name), and then again.
+        if (press.words && !press.told && (announced() || now >= taken)) {
             tell(*press.words);
             press.told = now;
         }
-        const Clock::time_point taken =
-            asked_ == focused_ && asked_at_ >= focus_came_ ? asked_at_ : focus_came_ + longest_unasked;
         const Clock::time_point due =
-            !press.told ? press.pressed + longest_press
-                        : std::max(*press.told, taken) +
-                              (announced() ? announcement_hold : Clock::duration{});
+            press.told  ? std::max(*press.told, taken) +
+                              (announced() ? announcement_hold : Clock::duration{})
+            : press.words ? taken
+                          : press.pressed + longest_press;
         if (now < due) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
             press_timer_ = Tcl_CreateTimerHandler(static_cast<int>(wait.count()), presses_due, this);
