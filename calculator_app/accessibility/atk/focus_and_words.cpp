@@ -53,6 +53,11 @@ constexpr std::chrono::milliseconds announcement_hold{300};
 // machine. A reader that asks nothing is given this long.
 constexpr std::chrono::milliseconds longest_unasked{1000};
 
+// How long a reader takes to present a key once it has begun to ask about
+// it. It reads the key's description last, and one set before then is
+// read with the key's name. Orca 43 took 25 to 50 ms on a busy machine.
+constexpr std::chrono::milliseconds presenting{150};
+
 using Clock = std::chrono::steady_clock;
 
 // `words` as a description that a reader may read again on request. Orca's
@@ -156,17 +161,18 @@ void AtkLayer::follow_presses() {
         if (press.slot != focused_) update_focus();  // its turn: the reader's focus comes
         const Clock::time_point taken =
             asked_ == focused_ && asked_at_ >= focus_came_ ? asked_at_ : focus_came_ + longest_unasked;
-        // A description goes once the reader has taken up the focus: one
+        // A description goes once the reader has presented the key: one
         // there before would be read with the key's name (Orca 43 reads a
         // description that differs from the name), and then again.
-        if (press.words && !press.told && (announced() || now >= taken)) {
+        const Clock::time_point presented = taken + presenting;
+        if (press.words && !press.told && (announced() || now >= presented)) {
             tell(*press.words);
             press.told = now;
         }
         const Clock::time_point due =
             press.told  ? std::max(*press.told, taken) +
                               (announced() ? announcement_hold : Clock::duration{})
-            : press.words ? taken
+            : press.words ? presented
                           : press.pressed + longest_press;
         if (now < due) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
