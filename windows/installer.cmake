@@ -1,8 +1,8 @@
 # Builds the installer (cmake -P, from the `installer` target): installs the
 # build into a fresh stage, lists what the uninstaller removes, writes the
 # licence page and runs makensis. Given with -D: BUILD_DIR, STAGE, OUTFILE,
-# MAKENSIS, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID, PUBLISHER,
-# LICENSE.
+# MAKENSIS, MSGGREP, SCRIPT, ICON, WELCOME, VERSION, APP_NAME, APP_ID,
+# PUBLISHER, COPYRIGHT, LICENSE, METAINFO, PO_DIR.
 file(REMOVE_RECURSE ${STAGE})
 # Stripping stamps the program with SOURCE_DATE_EPOCH (scripts/windows sets
 # it to the last commit's time), else with the time it runs: without it, no
@@ -52,30 +52,58 @@ foreach(folder IN LISTS folders)
 endforeach()
 file(WRITE ${work}/installed-files.nsh ${removal})
 
-# The licence page: the calculator's own licence, then what it ships with.
-# The page's box wraps lines at its own width, so each paragraph is one line
-# there: the licence's lines are joined within its paragraphs.
+# The licence page: the calculator's own licence, which stays as written;
+# the installer adds what the program includes after it, in its own
+# language (LicencesIncluded). The page's box wraps lines at its own width,
+# so each paragraph is one line there: the licence's lines are joined within
+# its paragraphs.
 file(READ ${LICENSE} license)
 string(STRIP "${license}" license)
 string(REPLACE "\n\n" "\r" license "${license}")
 string(REPLACE "\n" " " license "${license}")
 string(REPLACE "\r" "\n\n" license "${license}")
-file(WRITE ${work}/license-page.txt "${license}
+file(WRITE ${work}/license-page.txt "${license}")
 
-${APP_NAME} for Windows includes the following software, whose licences it installs in the licenses folder of its installation folder:
-
-- Tcl and Tk 8.6 (BSD-style licence): licenses\\tcl8.6, licenses\\tk8.6
-- GNU MP, as the DLL libgmp-10.dll (GNU LGPL v3 or GNU GPL v2): licenses\\gmp
-- GNU MPFR, as the DLL libmpfr-6.dll (GNU LGPL v3): licenses\\mpfr4
-- the GCC runtime libraries (GNU GPL v3 with the GCC Runtime Library Exception): licenses\\gcc-runtime
-- the mingw-w64 runtime, winpthreads included: licenses\\mingw-w64
-
-The two DLLs may be replaced with other builds of the same libraries.
-")
+# The program's summary in each language, for the uninstall entry's
+# Comments: the metainfo's, and its translation in each po/ file.
+file(READ ${METAINFO} metainfo)
+if(NOT metainfo MATCHES "<summary>([^<]*)</summary>")
+  message(FATAL_ERROR "no summary in ${METAINFO}")
+endif()
+string(REGEX REPLACE "[ \t\n]+" " " summary "${CMAKE_MATCH_1}")
+string(STRIP "${summary}" summary)
+function(nsis_string text out)
+  string(REPLACE "$" "$$" text "${text}")
+  string(REPLACE "\"" "$\\\"" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+nsis_string("${summary}" nsis)
+set(summaries "!define SUMMARY_en \"${nsis}\"\n")
+file(STRINGS ${PO_DIR}/LINGUAS languages REGEX "^[^#]")
+foreach(language IN LISTS languages)
+  execute_process(COMMAND ${MSGGREP} --no-wrap -K -F -e "${summary}" ${PO_DIR}/${language}.po
+    OUTPUT_VARIABLE entry COMMAND_ERROR_IS_FATAL ANY)
+  string(FIND "${entry}" "msgid \"${summary}\"\nmsgstr \"" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${language}.po does not translate the summary \"${summary}\"")
+  endif()
+  string(SUBSTRING "${entry}" ${at} -1 entry)
+  string(REGEX MATCH "\nmsgstr \"([^\n]*)\"" translation "${entry}")
+  set(translation "${CMAKE_MATCH_1}")
+  string(REPLACE "\\\"" "\"" translation "${translation}")
+  string(REPLACE "\\\\" "\\" translation "${translation}")
+  if(translation STREQUAL "")
+    message(FATAL_ERROR "${language}.po does not translate the summary \"${summary}\"")
+  endif()
+  nsis_string("${translation}" nsis)
+  string(APPEND summaries "!define SUMMARY_${language} \"${nsis}\"\n")
+endforeach()
+file(WRITE ${work}/summaries.nsh "${summaries}")
 
 # The scripts, the translations among them, are UTF-8.
 execute_process(COMMAND ${MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8
   -DVERSION=${VERSION} -DAPP_NAME=${APP_NAME} -DAPP_ID=${APP_ID} -DPUBLISHER=${PUBLISHER}
-  -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt
+  -DCOPYRIGHT=${COPYRIGHT} -DICON=${ICON} -DWELCOME=${WELCOME} -DLICENSE=${work}/license-page.txt
+  -DSUMMARIES=${work}/summaries.nsh
   -DINSTALL=${work}/install-files.nsh -DFILES=${work}/installed-files.nsh -DOUTFILE=${OUTFILE} ${SCRIPT}
   COMMAND_ERROR_IS_FATAL ANY)

@@ -1,26 +1,39 @@
 ; The calculator's installer: a 64-bit program, a Start-menu shortcut and an
 ; entry in Installed apps whose uninstaller removes exactly what was
 ; installed. Built by the `installer` target (installer.cmake), which defines:
-;   VERSION, APP_NAME, APP_ID, PUBLISHER, ICON, WELCOME, LICENSE  from CMake
+;   VERSION, APP_NAME, APP_ID, PUBLISHER, COPYRIGHT, ICON, WELCOME, LICENSE
+;                from CMake
+;   SUMMARIES    an include that defines each language's summary of the
+;                program (the metainfo's, from po/), SUMMARY_en and so on
 ;   INSTALL      an include that writes the staged files, folder by folder
 ;   FILES        an include that deletes the staged files and folders
 ;   OUTFILE      the installer to write
 ;
 ; Two ways to install, each with its own folder, shortcut and entry:
-;   just for me (the default)  %LOCALAPPDATA%\Programs\Calculator, the user's
-;                              Start menu, an entry under HKCU; no
-;                              administrator rights needed
+;   just for me                %LOCALAPPDATA%\Programs\Calculator, the user's
+;                              Start menu, an entry under HKCU, both named
+;                              "Calculator (just for me)" in the installer's
+;                              language; no administrator rights needed
 ;   for all users              Program Files, everyone's Start menu, an entry
-;                              under HKLM; Windows asks for administrator
-;                              rights then, and only then
-; Silent with /S (just for me), /S /AllUsers (for all users), /CurrentUser
-; likewise; /D=FOLDER, last, sets the folder. The uninstaller is silent
-; with /S; the entry's commands run it in its own folder (_?=), so that the
-; quiet command's exit code is the removal's, and no copy of it is made in
-; the temporary folder. Its own file, which Windows keeps while it runs,
-; and the folders go once it has ended (RemoveWhenEnded): nothing stays
-; behind, and nothing needs administrator rights beyond those that removed
-; the rest.
+;                              under HKLM, named "Calculator"; Windows asks
+;                              for administrator rights then, and only then
+; The kind is the one given with /AllUsers or /CurrentUser; without either,
+; that of the installation the user already has (just for me if there are
+; both), else just for me. The wizard preselects that kind and says what
+; Install will do to the installation there is: upgrade it, or install
+; another beside it, of the other kind. Silent with /S; /D=FOLDER, last,
+; sets the folder. An installed version newer than this one is replaced
+; only once the user agrees (silently: not, exit code 2).
+; The two kinds' entries and shortcuts have names of their own whether or
+; not the other kind is there: an elevated copy cannot see other users'
+; installations, so names that changed with them could not be kept right.
+;
+; The uninstaller is silent with /S; the entry's commands run it in its own
+; folder (_?=), so that the quiet command's exit code is the removal's, and
+; no copy of it is made in the temporary folder. Its own file, which
+; Windows keeps while it runs, and the folders go once it has ended
+; (RemoveWhenEnded): nothing stays behind, and nothing needs administrator
+; rights beyond those that removed the rest.
 ;
 ; The installer runs with the user's own rights. For all users, it starts
 ; itself again with an administrator's rights, silently, to do the writing,
@@ -57,9 +70,10 @@ AllowSkipFiles off
 !include "LogicLib.nsh"
 !include "x64.nsh"
 !include "nsDialogs.nsh"
+!include "WordFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_ID}"
-!define SHORTCUT "$SMPROGRAMS\${APP_NAME}.lnk"
+!define SHORTCUT "$SMPROGRAMS\$Title.lnk"
 !define PROGRAM "$INSTDIR\bin\calculator.exe"
 ; Exit code of an installation or removal that did not happen.
 !define FAILED 2
@@ -67,6 +81,9 @@ AllowSkipFiles off
 Name "${APP_NAME}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
+; Sharp on a scaled screen, as the program is: Windows would otherwise
+; stretch the wizard's and the uninstaller's bitmap.
+ManifestDPIAware true
 BrandingText "${APP_NAME} ${VERSION}"
 ShowInstDetails show
 ShowUninstDetails show
@@ -75,19 +92,25 @@ VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=1033 "ProductName" "${APP_NAME}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} ${VERSION} installer"
+; The uninstaller carries the same, so Task Manager names either "setup".
+VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} ${VERSION} setup"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
 Var Mode       ; CurrentUser or AllUsers
 Var Elevated   ; 1 when running with an administrator's rights
 Var Chosen     ; the folder given with /D=, if any
 Var Existing   ; the folder of this kind's existing installation, if any
+Var ExistingVersion ; and its version
+Var Downgrade  ; 1 once the user agreed to replace a newer version
+Var Title      ; the name of this kind's entry and shortcut
 Var Owned      ; uninstaller: 1 when the entry of its kind names its folder
 Var Created    ; the outermost folder that the installation created
 Var Starter    ; elevated uninstaller: the process id of the one that started it
 Var Replacing  ; uninstaller: 1 when an installer replaces its installation
+Var ModeJustMe
 Var ModeAllUsers
+Var ModeSays   ; what Install does to the installations there are
 Var Relaunched ; 1 in the elevated copy, which never starts another
 
 !define MUI_ICON "${ICON}"
@@ -106,6 +129,7 @@ Var Relaunched ; 1 in the elevated copy, which never starts another
 !define MUI_LICENSEPAGE_TEXT_TOP "$(LicencesTop)"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "$(LicencesBottom)"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW LicencesShow
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 Page custom ModePage ModePageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
@@ -117,6 +141,8 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; Each language's summary of the program, for the entry's Comments.
+!include "${SUMMARIES}"
 ; English first: the language of a Windows that speaks none of the others.
 !include "${__FILEDIR__}/installer-languages/en.nsh"
 !include "${__FILEDIR__}/installer-languages/de.nsh"
@@ -315,14 +341,17 @@ Page custom ModePage ModePageLeave
 !insertmacro SHARED "" Installed
 !insertmacro SHARED "un." Removed
 
-; The kind of installation in $Mode sets where things go; the folder is the
-; one given with /D=, else the existing installation's, else the default.
+; The kind of installation in $Mode sets where things go and their name;
+; the folder is the one given with /D=, else the existing installation's,
+; else the default.
 Function SetMode
   ${If} $Mode == AllUsers
     SetShellVarContext all
+    StrCpy $Title "${APP_NAME}"
     StrCpy $1 "$PROGRAMFILES64\${APP_NAME}"
   ${Else}
     SetShellVarContext current
+    StrCpy $Title "$(JustForMeTitle)"
     GetKnownFolderPath $1 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; the user's programs
     ${If} $1 == ""
       StrCpy $1 "$LOCALAPPDATA\Programs"
@@ -330,6 +359,7 @@ Function SetMode
     StrCpy $1 "$1\${APP_NAME}"
   ${EndIf}
   ReadRegStr $Existing SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $ExistingVersion SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $Chosen != ""
     StrCpy $INSTDIR $Chosen
   ${ElseIf} $Existing != ""
@@ -350,12 +380,25 @@ Function .onInit
   SetRegView 64
   Call CheckElevated
   StrCpy $Chosen $INSTDIR
+  ; The kind asked for; else the kind of the user's installation, the
+  ; user's own if there are both (it needs no administrator's rights).
   StrCpy $Mode CurrentUser
   ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/AllUsers" $1
   ${IfNot} ${Errors}
     StrCpy $Mode AllUsers
+  ${Else}
+    ClearErrors
+    ${GetOptions} $0 "/CurrentUser" $1
+    ${If} ${Errors}
+      ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+      ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+      ${If} $1 == ""
+      ${AndIf} $2 != ""
+        StrCpy $Mode AllUsers
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
   Call SetMode
   ; Asked at once, not after the pages (the section asks again, for the
@@ -376,15 +419,70 @@ Function ModePage
   ${NSD_CreateLabel} 0 0 100% 20u "$(ModeText)"
   Pop $0
   ${NSD_CreateRadioButton} 10u 30u -10u 12u "$(ModeJustMe)"
-  Pop $1
+  Pop $ModeJustMe
+  ${NSD_OnClick} $ModeJustMe ModeClicked
   ${NSD_CreateRadioButton} 10u 48u -10u 12u "$(ModeAllUsers)"
   Pop $ModeAllUsers
+  ${NSD_OnClick} $ModeAllUsers ModeClicked
+  ${NSD_CreateLabel} 0 70u 100% 40u ""
+  Pop $ModeSays
   ${If} $Mode == AllUsers
     ${NSD_Check} $ModeAllUsers
   ${Else}
-    ${NSD_Check} $1
+    ${NSD_Check} $ModeJustMe
   ${EndIf}
+  Call ModeSay
   nsDialogs::Show
+FunctionEnd
+
+Function ModeClicked
+  Pop $0
+  Call ModeSay
+FunctionEnd
+
+; Says, under the choices, what Install does for the kind chosen: upgrade
+; the installation of that kind (its version and folder), or install
+; beside the other kind's; nothing if there is neither.
+Function ModeSay
+  ${NSD_GetState} $ModeAllUsers $0
+  ${If} $0 == ${BST_CHECKED}
+    ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    StrCpy $0 "$(UpgradeForAll)"
+    ${If} $R2 == ""
+      ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+      ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+      StrCpy $0 "$(BesideJustForYou)"
+    ${EndIf}
+  ${Else}
+    ReadRegStr $R2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ReadRegStr $R1 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    StrCpy $0 "$(UpgradeJustForYou)"
+    ${If} $R2 == ""
+      ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+      ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+      StrCpy $0 "$(BesideForAll)"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R2 == ""
+    StrCpy $0 ""
+  ${EndIf}
+  ${NSD_SetText} $ModeSays $0
+FunctionEnd
+
+; Whether this kind's installation is of a newer version than this Setup's:
+; leaves 1 on the stack if it is, else 0.
+Function Newer
+  Push $0
+  StrCpy $0 0
+  ${If} $Existing != ""
+  ${AndIf} $ExistingVersion != ""
+    ${VersionCompare} $ExistingVersion "${VERSION}" $0
+    ${If} $0 != 1
+      StrCpy $0 0
+    ${EndIf}
+  ${EndIf}
+  Exch $0
 FunctionEnd
 
 Function ModePageLeave
@@ -394,6 +492,17 @@ Function ModePageLeave
     StrCpy $Mode AllUsers
   ${EndIf}
   Call SetMode
+  ; A newer version is replaced by an older one only if the user says so;
+  ; else the user stays on this page.
+  StrCpy $Downgrade 0
+  Call Newer
+  Pop $0
+  ${If} $0 == 1
+    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(ReplaceNewer)" IDYES replace
+    Abort
+    replace:
+    StrCpy $Downgrade 1
+  ${EndIf}
   ; Asked at once, not after the pages (the section asks again, for the
   ; folder chosen there). Cancelled, the question leaves the user on this
   ; page, where the other kind of installation may still be chosen.
@@ -403,6 +512,18 @@ Function ModePageLeave
   ${If} $0 == 1
     Abort
   ${EndIf}
+FunctionEnd
+
+; The licence file holds the licence, which stays as written; what the
+; program includes follows it, in the installer's language.
+Function LicencesShow
+  SendMessage $mui.LicensePage.LicenseText ${WM_GETTEXTLENGTH} 0 0 $0
+  SendMessage $mui.LicensePage.LicenseText ${EM_SETREADONLY} 0 0
+  SendMessage $mui.LicensePage.LicenseText ${EM_SETSEL} $0 $0
+  SendMessage $mui.LicensePage.LicenseText ${EM_REPLACESEL} 0 "STR:$(LicencesIncluded)"
+  SendMessage $mui.LicensePage.LicenseText ${EM_SETREADONLY} 1 0
+  SendMessage $mui.LicensePage.LicenseText ${EM_SETSEL} 0 0
+  SendMessage $mui.LicensePage.LicenseText ${WM_VSCROLL} 6 0 ; SB_TOP
 FunctionEnd
 
 Function FinishShow
@@ -462,6 +583,17 @@ Section "${APP_NAME}"
     Push "$(NotInstalled) $0"
     Call Fail
   ${EndIf}
+  ; Silently, a newer version stays (the wizard asked on its page; the
+  ; elevated copy's starter has asked).
+  ${If} $Relaunched != 1
+  ${AndIf} $Downgrade != 1
+    Call Newer
+    Pop $0
+    ${If} $0 == 1
+      Push "$(KeptNewer)"
+      Call Fail
+    ${EndIf}
+  ${EndIf}
 
   ${If} $Mode == AllUsers
   ${AndIf} $Elevated != 1
@@ -514,9 +646,10 @@ Section "${APP_NAME}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
 
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "$Title"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Comments" "$(Comments)"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "${PROGRAM},0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   ; Run in place (_?=), the uninstaller is the process that a deployment
@@ -531,6 +664,14 @@ Section "${APP_NAME}"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; YYYYMMDD, the day of the installation where the user is.
+  System::Call '*(&i2, &i2, &i2, &i2, &i2, &i2, &i2, &i2) p .r1' ; SYSTEMTIME
+  System::Call 'kernel32::GetLocalTime(p r1)'
+  System::Call '*$1(&i2 .r0, &i2 .r2, &i2, &i2 .r3)'
+  System::Free $1
+  IntFmt $2 "%02u" $2
+  IntFmt $3 "%02u" $3
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallDate" "$0$2$3"
 SectionEnd
 
 ; The uninstaller's kind is that of the entry naming its folder; an
@@ -574,6 +715,7 @@ Function un.onInit
   Call un.ChooseLanguage
   ${If} $0 == $INSTDIR
     StrCpy $Owned 1
+    StrCpy $Title "${APP_NAME}"
     SetShellVarContext all
     ${If} $Elevated != 1
     ${AndIf} $Relaunched != 1
@@ -601,6 +743,7 @@ Function un.onInit
     ${EndIf}
   ${ElseIf} $1 == $INSTDIR
     StrCpy $Owned 1
+    StrCpy $Title "$(JustForMeTitle)"
   ${EndIf}
 FunctionEnd
 
@@ -725,7 +868,10 @@ Section "Uninstall"
   ; 4. The uninstaller itself and the folders. Run in its own folder (as
   ; the entry's commands run it) it cannot be deleted while it runs, nor
   ; moved, as it keeps its own file open: they go once it has ended.
+  ; The change of working folder says nothing the user needs in the details.
+  SetDetailsPrint none
   SetOutPath $TEMP
+  SetDetailsPrint lastused
   ${If} $Replacing != 1
     Delete "$INSTDIR\uninstall.exe"
     ${If} ${FileExists} "$INSTDIR\uninstall.exe"

@@ -1,9 +1,10 @@
 // Prints what the visible windows on the desktop say, as a user reads them:
 // for each visible top-level window and each visible control in it, one
-// line "TOP<TAB>TITLE<TAB>CLASS<TAB>ID<TAB>X Y WIDTH HEIGHT<TAB>TEXT" in
-// UTF-8 (TOP and TITLE the top-level window's handle and title, ID the
+// line "TOP<TAB>TITLE<TAB>CLASS<TAB>ID<TAB>X Y WIDTH HEIGHT<TAB>TEXT<TAB>CHECK"
+// in UTF-8 (TOP and TITLE the top-level window's handle and title, ID the
 // control's, 0 for the window itself; its place on the screen; a line
-// break in a text as \n). For the installer
+// break in a text as \n; CHECK whether a button is checked, 0, 1 or 2 for
+// indeterminate, "-" for other windows). For the installer
 // test (tests/windows/test-installer), which reads and clicks the
 // installer's pages and boxes through it, in any language.
 #include <windows.h>
@@ -55,11 +56,22 @@ struct Top {
     std::string title;
 };
 
+// Whether a button (a radio button, a check box) is checked, asked with
+// BM_GETCHECK, which Windows carries across processes like WM_GETTEXT.
+std::string check_of(HWND window, const std::string& class_name) {
+    if (class_name != "Button") return "-";
+    DWORD_PTR state = 0;
+    if (!SendMessageTimeoutW(window, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state)) return "-";
+    return std::to_string(state);
+}
+
 void print(const Top& top, HWND window, int id, const std::string& text) {
     RECT r{};
     GetWindowRect(window, &r);
-    std::printf("%p\t%s\t%s\t%d\t%ld %ld %ld %ld\t%s\n", static_cast<void*>(top.window), top.title.c_str(),
-                class_of(window).c_str(), id, r.left, r.top, r.right - r.left, r.bottom - r.top, text.c_str());
+    const std::string class_name = class_of(window);
+    std::printf("%p\t%s\t%s\t%d\t%ld %ld %ld %ld\t%s\t%s\n", static_cast<void*>(top.window),
+                top.title.c_str(), class_name.c_str(), id, r.left, r.top, r.right - r.left,
+                r.bottom - r.top, text.c_str(), check_of(window, class_name).c_str());
 }
 
 BOOL CALLBACK print_control(HWND control, LPARAM top) {

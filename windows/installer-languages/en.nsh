@@ -20,7 +20,11 @@ LangString LicencesSubheader ${LANG_ENGLISH} "$(^NameDA) is free software. Its l
 LangString LicencesTop ${LANG_ENGLISH} "Press Page Down to see the rest of the licences."
 
 ; Below it; licenses is the folder's name, which stays as it is.
-LangString LicencesBottom ${LANG_ENGLISH} "$(^NameDA) installs these licences too, in the licenses folder of its installation folder."
+LangString LicencesBottom ${LANG_ENGLISH} "$(^NameDA) installs these licences too, in the $\"licenses$\" folder of its installation folder."
+
+; In the licences' box, after the calculator's licence (which stays in English, as written): what the program includes,
+; each with its licence and the folder of that licence. Names of software, files and folders stay as they are.
+LangString LicencesIncluded ${LANG_ENGLISH} "$(^Name) for Windows includes the following software, whose licences it installs in the $\"licenses$\" folder of its installation folder:$\r$\n$\r$\n- Tcl and Tk 8.6 (BSD-style licence): licenses\tcl8.6, licenses\tk8.6$\r$\n- GNU MP, as the DLL libgmp-10.dll (GNU LGPL v3 or GNU GPL v2): licenses\gmp$\r$\n- GNU MPFR, as the DLL libmpfr-6.dll (GNU LGPL v3): licenses\mpfr4$\r$\n- the GCC runtime libraries (GNU GPL v3 with the GCC Runtime Library Exception): licenses\gcc-runtime$\r$\n- the mingw-w64 runtime, winpthreads included: licenses\mingw-w64$\r$\n$\r$\nThe two DLLs may be replaced with other builds of the same libraries."
 
 ; The title of the page that chooses for whom to install.
 LangString ModeHeader ${LANG_ENGLISH} "Choose Users"
@@ -35,7 +39,34 @@ LangString ModeText ${LANG_ENGLISH} "Install $(^NameDA) only for yourself, or fo
 LangString ModeJustMe ${LANG_ENGLISH} "Just for me (no administrator rights needed)"
 
 ; The second choice.
-LangString ModeAllUsers ${LANG_ENGLISH} "For all users of this computer (asks for administrator rights)"
+LangString ModeAllUsers ${LANG_ENGLISH} "For all users of this computer (needs administrator rights)"
+
+; Under the choices, with the first chosen, when the calculator is installed just for the user: $R1 is its version,
+; $R2 its folder.
+LangString UpgradeJustForYou ${LANG_ENGLISH} "$(^Name) $R1 is installed just for you in $R2. Setup will upgrade it."
+
+; The same, with the second chosen, when it is installed for all users.
+LangString UpgradeForAll ${LANG_ENGLISH} "$(^Name) $R1 is installed for all users in $R2. Setup will upgrade it."
+
+; With the first chosen, when it is installed for all users only (version $R1, folder $R2).
+LangString BesideForAll ${LANG_ENGLISH} "$(^Name) $R1 is installed for all users in $R2. Setup will install a second copy beside it, just for you."
+
+; With the second chosen, when it is installed just for the user only (version $R1, folder $R2).
+LangString BesideJustForYou ${LANG_ENGLISH} "$(^Name) $R1 is installed just for you in $R2. Setup will install a second copy beside it, for all users."
+
+; The name of the Start-menu shortcut and of the entry in Installed apps of an installation just for the user (one
+; for all users is named $(^Name) alone).
+LangString JustForMeTitle ${LANG_ENGLISH} "$(^Name) (just for me)"
+
+; In Installed apps, the entry's comment: the metainfo's summary, translated in po/.
+LangString Comments ${LANG_ENGLISH} "${SUMMARY_en}"
+
+; When the installation of the kind chosen, in folder $Existing, has version $ExistingVersion, newer than this
+; Setup's ${VERSION}; Yes replaces it.
+LangString ReplaceNewer ${LANG_ENGLISH} "$(^Name) $ExistingVersion, a newer version than this Setup's, is installed in $Existing. Replace it with version ${VERSION}?"
+
+; When that newer version stays (silently, or No).
+LangString KeptNewer ${LANG_ENGLISH} "$(^Name) was not installed: $(^Name) $ExistingVersion, a newer version, is installed in $Existing."
 
 ; On a 32-bit Windows, before anything else.
 LangString Needs64Bit ${LANG_ENGLISH} "$(^Name) needs 64-bit Windows."
