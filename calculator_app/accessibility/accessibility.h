@@ -18,6 +18,7 @@ namespace accessibility {
 struct Key {
     std::string path;         // Tk path name of its button
     std::string_view spoken;  // the name a reader says
+    std::string_view action;  // the name of the action that presses it, as a reader says it
 };
 
 class Layer {
@@ -26,8 +27,9 @@ public:
     // The display now shows `text`, whole (the entry, "0" or "Error"),
     // after a key whose effect a user hears as `words`.
     virtual void display_changed(std::string_view text, std::string_view words) = 0;
-    // The keys' spoken names changed (the reader's language was loaded):
-    // `keys` are those given to `start`, in the same order, with new names.
+    // The keys' spoken names and their action's name changed (the reader's
+    // language was loaded): `keys` are those given to `start`, in the same
+    // order, with new names.
     virtual void keys_renamed(std::span<const Key> keys) { static_cast<void>(keys); }
     // What the display is, in the reader's words ("display"): its
     // description, told after its name, which stays its text.

@@ -85,10 +85,12 @@ private:
     // The keys as the module is to take them, their names held here.
     void name(std::span<const Key> keys) {
         names_.assign(keys.size(), "");
+        actions_.assign(keys.size(), "");
         keys_.clear();
         for (std::size_t i = 0; i < keys.size(); ++i) {
             names_[i] = keys[i].spoken;
-            keys_.push_back({keys[i].path, names_[i]});
+            actions_[i] = keys[i].action;
+            keys_.push_back({keys[i].path, names_[i], actions_[i]});
         }
     }
 
@@ -161,8 +163,9 @@ private:
     Tcl_Interp* interp_;
     Tk_Window main_;
     std::string display_;
-    std::string description_;  // the display's
-    std::vector<std::string> names_;  // what keys_ name them
+    std::string description_;           // the display's
+    std::vector<std::string> names_;    // what keys_ name them
+    std::vector<std::string> actions_;  // and their action
     std::vector<Key> keys_;
     ReaderArrived reader_arrived_;
     std::string session_bus_;

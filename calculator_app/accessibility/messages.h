@@ -31,6 +31,7 @@ enum class Id : std::size_t {
     point,
     equals,
     display,
+    press,
     power,
     floor_divide,
     cleared,
@@ -89,6 +90,10 @@ inline constexpr English english[] = {
     // Translators: what the display is, which screen readers tell after its name
     // (the number it shows).
     {Id::display, N_("display")},
+    // Translators: the name of the action that presses a key, which screen readers
+    // on Windows say for a button (its default action): the word Windows itself
+    // uses for pressing a button in your language.
+    {Id::press, N_("Press")},
     // Translators: said when the multiplication key is pressed a second time
     // in a row, which makes the two signs raise to a power (2 × × 3 is 2 to the 3rd).
     {Id::power, N_("power")},

@@ -119,14 +119,15 @@ TEST_F(WithoutReader, KeysLoadNothingOfUiAutomationUntilAClientAsks) {
 
 // From the top-level window a reader finds the display, static text named
 // by its text and described as the display, and then the 18 keys in keypad
-// order, each a push button with its spoken name and the one action "Press".
+// order, each a push button with its spoken name and the one action "Press"
+// (in English).
 TEST_F(Accessibility, TopWindowLeadsToTheDisplayAndEveryKeyInOrder) {
     std::vector<std::string> read;
     for (const Ref<IAccessible>& element : msaa_support::elements_of(reader.top())) {
         const long role = msaa_support::role(element.get());
         if (role == ROLE_SYSTEM_PUSHBUTTON) {
             read.push_back(msaa_support::name(element.get()));
-            EXPECT_EQ(msaa_support::action(element.get()), "Press") << read.back();
+            EXPECT_EQ(msaa_support::action(element.get()), msaa_support::kPress) << read.back();
             EXPECT_TRUE(msaa_support::state(element.get()) & STATE_SYSTEM_FOCUSABLE);
         } else if (role == ROLE_SYSTEM_STATICTEXT) {
             read.push_back(msaa_support::name(element.get()));
@@ -198,7 +199,7 @@ TEST_F(Accessibility, RunningOutOfMemoryInTheWindowProcedureLosesOnlyThatRequest
 
     // A reader presses the key: the press is lost.
     const Ref<IAccessible> object = msaa_support::client_of(seven);
-    ASSERT_EQ(msaa_support::action(object.get()), "Press");
+    ASSERT_EQ(msaa_support::action(object.get()), msaa_support::kPress);
     HRESULT pressed = E_FAIL;
     {
         const RunningOutOfMemory running_out;
@@ -235,7 +236,7 @@ class AccessibilityEvents : public Accessibility {
 protected:
     void SetUp() override {
         caught.clear();
-        hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, catch_event,
+        hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_DEFACTIONCHANGE, nullptr, catch_event,
                                 GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
         ASSERT_NE(hook_, nullptr);
     }
@@ -320,8 +321,8 @@ protected:
         test.ran_tcl = run(test.interp, {"wm", "title", ".other", "read"}) == TCL_OK;
     }
 
-    const std::vector<accessibility::Key> keys{{".other.first", "one"},
-                                               {".other.second", "two"}};
+    const std::vector<accessibility::Key> keys{{".other.first", "one", "Press"},
+                                               {".other.second", "two", "Press"}};
     int arrivals = 0;
     bool ran_tcl = false;
     std::unique_ptr<accessibility::Layer> layer;  // goes before the interpreter
@@ -355,22 +356,31 @@ TEST_F(ReaderArrival, IsToldOnceAfterTheFirstRequestForAnElement) {
     EXPECT_EQ(arrivals, 1);
 }
 
-// Keys given new names are read by them, by objects a reader already holds
-// too, and each key whose name changed raises a name change; a key whose
-// name stayed raises none.
+// Keys given new names (and their action a new name, the reader's
+// language loaded) are read by them, by objects a reader already holds
+// too, and each key whose name changed raises a name change, whose action's
+// name changed a change of its default action; a key whose names stayed
+// raises neither.
 TEST_F(ReaderArrival, RenamedKeysAreReadByTheirNewNames) {
     const HWND first = reader.window(".other.first");
     const HWND second = reader.window(".other.second");
     const Ref<IAccessible> held = msaa_support::client_of(second);
     ASSERT_EQ(msaa_support::name(held.get()), "two");
     caught.clear();
-    const accessibility::Key renamed[] = {{".other.first", "one"}, {".other.second", "deux"}};
+    ASSERT_EQ(msaa_support::action(held.get()), "Press");
+    const accessibility::Key renamed[] = {{".other.first", "one", "Press"},
+                                          {".other.second", "deux", "Appuyer"}};
     layer->keys_renamed(renamed);
-    ASSERT_TRUE(reader.settle_until([&] { return came(EVENT_OBJECT_NAMECHANGE, second); }));
+    ASSERT_TRUE(reader.settle_until([&] {
+        return came(EVENT_OBJECT_NAMECHANGE, second) && came(EVENT_OBJECT_DEFACTIONCHANGE, second);
+    }));
     EXPECT_EQ(msaa_support::name(held.get()), "deux");
     EXPECT_EQ(msaa_support::name(source(second).get()), "deux");
+    EXPECT_EQ(msaa_support::action(held.get()), "Appuyer");
     EXPECT_EQ(msaa_support::name(msaa_support::client_of(first).get()), "one");
+    EXPECT_EQ(msaa_support::action(msaa_support::client_of(first).get()), "Press");
     EXPECT_FALSE(came(EVENT_OBJECT_NAMECHANGE, first));
+    EXPECT_FALSE(came(EVENT_OBJECT_DEFACTIONCHANGE, first));
 }
 
 // A reader may hold an element after its window is gone, closed by the user

@@ -13,7 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "calculator_app/accessibility/messages.h"
+
 namespace msaa_support {
+
+// The name of a key's action in English, from the program's messages.
+inline constexpr std::string_view kPress =
+    messages::english[static_cast<std::size_t>(messages::Id::press)].text;
 
 // The spoken names of the keys in keypad order, as a reader says them.
 inline constexpr std::string_view kSpokenNames[] = {

@@ -34,7 +34,7 @@ int fail(const std::string& what) {
 
 int probe(const char* action_expected) {
     const bool english = action_expected == nullptr;
-    const std::string action_name = english ? "Press" : action_expected;
+    const std::string action_name(english ? msaa_support::kPress : action_expected);
     const HWND top = FindWindowW(nullptr, L"Calculator");
     if (!top) return fail("no window titled Calculator");
 

@@ -177,8 +177,9 @@ HRESULT ElementObject::get_accKeyboardShortcut(VARIANT child, BSTR* out) {
 HRESULT ElementObject::get_accDefaultAction(VARIANT child, BSTR* out) {
     return answer([&]() -> HRESULT {
         if (!is_self(child)) return E_INVALIDARG;
-        if (!window()) return CO_E_OBJNOTCONNECTED;
-        return give(kind_ == Kind::key ? L"Press" : L"", out);
+        std::lock_guard lock(shared_->mutex);
+        if (!window_) return CO_E_OBJNOTCONNECTED;
+        return give(kind_ == Kind::key ? shared_->actions[key_] : std::wstring(), out);
     });
 }
 

@@ -1,11 +1,11 @@
 // The object a reader gets for one element of the window: a key, a push
-// button with its spoken name and the one action "Press", or the display,
-// static text whose name and value are its whole text and whose
-// description says that it is the display. Tk 8.6 draws each
-// key as an owner-drawn button window without text and the display as an
-// owner-drawn static window, so the system's own objects for them have
-// neither names nor actions; what the system knows better (place, parent,
-// the windows around) comes from its standard object for the window.
+// button with its spoken name and the one action that presses it ("Press"
+// in English), or the display, static text whose name and value are its
+// whole text and whose description says that it is the display. Tk 8.6
+// draws each key as an owner-drawn button window without text and the
+// display as an owner-drawn static window, so the system's own objects for
+// them have neither names nor actions; what the system knows better (place,
+// parent, the windows around) comes from its standard object for the window.
 //
 // Readers call these objects on whatever thread COM gives them, so they
 // never call Tk: a press is posted to the key's window and run from its
@@ -37,6 +37,7 @@ struct Shared {
     std::wstring display;              // the display's whole text
     std::wstring display_description;  // what the display is ("display")
     std::vector<std::wstring> names;   // the keys' spoken names, in keypad order
+    std::vector<std::wstring> actions; // the names of their action, likewise
     HWND focused = nullptr;            // the key with Tk's keyboard focus, if any
 };
 

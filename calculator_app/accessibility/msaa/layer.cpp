@@ -81,6 +81,7 @@ public:
         for (std::size_t i = 0; i < keys.size(); ++i) {
             windows.push_back({keys[i].path, Kind::key, i});
             shared_->names.push_back(wide(keys[i].spoken));
+            shared_->actions.push_back(wide(keys[i].action));
         }
         hooks_.emplace(interp, std::move(windows), static_cast<WindowEvents&>(*this));
 
@@ -129,11 +130,17 @@ public:
     // with the focus again for no change.
     void keys_renamed(std::span<const Key> keys) override {
         std::vector<HWND> renamed;
+        std::vector<HWND> actions_renamed;
         {
             std::lock_guard lock(shared_->mutex);
             for (const Window& window : hooks_->windows()) {
                 if (window.kind != Kind::key || window.key >= keys.size()) continue;
                 std::wstring name = wide(keys[window.key].spoken);
+                std::wstring action = wide(keys[window.key].action);
+                if (action != shared_->actions[window.key]) {
+                    shared_->actions[window.key] = std::move(action);
+                    if (window.hwnd) actions_renamed.push_back(window.hwnd);
+                }
                 if (name == shared_->names[window.key]) continue;
                 shared_->names[window.key] = std::move(name);
                 if (window.hwnd) renamed.push_back(window.hwnd);
@@ -141,6 +148,9 @@ public:
         }
         for (const HWND key : renamed) {
             NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, key, OBJID_CLIENT, CHILDID_SELF);
+        }
+        for (const HWND key : actions_renamed) {
+            NotifyWinEvent(EVENT_OBJECT_DEFACTIONCHANGE, key, OBJID_CLIENT, CHILDID_SELF);
         }
     }
 
