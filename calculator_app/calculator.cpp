@@ -326,7 +326,8 @@ void Calculator::describe_for_readers() {
 std::vector<accessibility::Key> Calculator::described() const {
     std::vector<accessibility::Key> keys_described;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        keys_described.push_back({key_path(i), spoken(keys[i], words_), words_[messages::Id::press]});
+        keys_described.push_back(
+            {key_path(i), spoken(keys[i], words_), words_[messages::Id::press]});
     }
     return keys_described;
 }

@@ -21,7 +21,8 @@ struct Renaming {
 };
 
 void reader_arrived(void* data) {
-    const std::array<accessibility::Key, 2> renamed{{{".seven", "seven"}, {".eight", "eight"}}};
+    const std::array<accessibility::Key, 2> renamed{
+        {{".seven", "seven", "Press"}, {".eight", "eight", "Press"}}};
     static_cast<Renaming*>(data)->layer->keys_renamed(renamed);
 }
 
@@ -35,7 +36,8 @@ int main(int, char** argv) {
     Tcl_SetVar2Ex(interp, "argv0", nullptr, Tcl_NewStringObj("renaming_window", -1),
                   TCL_GLOBAL_ONLY);
     if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) return 1;
-    const std::array<accessibility::Key, 2> keys{{{".seven", "7"}, {".eight", "8"}}};
+    const std::array<accessibility::Key, 2> keys{
+        {{".seven", "7", "Press"}, {".eight", "8", "Press"}}};
     if (run(interp, {"label", ".display", "-text", "0"}) != TCL_OK ||
         run(interp, {"pack", ".display"}) != TCL_OK) {
         return 1;

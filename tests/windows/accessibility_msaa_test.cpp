@@ -236,8 +236,8 @@ class AccessibilityEvents : public Accessibility {
 protected:
     void SetUp() override {
         caught.clear();
-        hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_DEFACTIONCHANGE, nullptr, catch_event,
-                                GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+        hook_ = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_DEFACTIONCHANGE, nullptr,
+                                catch_event, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
         ASSERT_NE(hook_, nullptr);
     }
     void TearDown() override { UnhookWinEvent(hook_); }

@@ -58,15 +58,16 @@ int probe(const char* action_expected) {
         std::string action;
         while ((action = msaa_support::action(keys[i].get())) != action_name) {
             if (english || std::chrono::steady_clock::now() > words_deadline) {
-                return fail("key \"" + name + "\" has the action \"" + action + "\", not " + action_name);
+                return fail("key \"" + name + "\" has the action \"" + action + "\", not " +
+                            action_name);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     if (!display.get()) return fail("no static text");
     const std::string shown = msaa_support::name(display.get());
-    std::printf("screen reader: 18 keys%s, each with the action %s\n", english ? " named as spoken" : "",
-                action_name.c_str());
+    std::printf("screen reader: 18 keys%s, each with the action %s\n",
+                english ? " named as spoken" : "", action_name.c_str());
     std::printf("screen reader: the display reads \"%s\"\n", shown.c_str());
 
     // 2. AC 1 ÷ 3 =, pressed by their actions; the presses run in the
