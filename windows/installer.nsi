@@ -520,7 +520,7 @@ Function LicencesShow
   SendMessage $mui.LicensePage.LicenseText ${WM_GETTEXTLENGTH} 0 0 $0
   SendMessage $mui.LicensePage.LicenseText ${EM_SETREADONLY} 0 0
   SendMessage $mui.LicensePage.LicenseText ${EM_SETSEL} $0 $0
-  SendMessage $mui.LicensePage.LicenseText ${EM_REPLACESEL} 0 "STR:$(LicencesIncluded)"
+  SendMessage $mui.LicensePage.LicenseText ${EM_REPLACESEL} 0 "STR:$\r$\n$\r$\n$(LicencesIncluded)"
   SendMessage $mui.LicensePage.LicenseText ${EM_SETREADONLY} 1 0
   SendMessage $mui.LicensePage.LicenseText ${EM_SETSEL} 0 0
   SendMessage $mui.LicensePage.LicenseText ${WM_VSCROLL} 6 0 ; SB_TOP

@@ -5,6 +5,8 @@
 ; language: copy this file as LL.nsh (or LL_CC.nsh where regions differ),
 ; name NSIS's language in MUI_LANGUAGE and in ${LANG_...}, translate each
 ; text, and include the file in installer.nsi; a missing text stops the build.
+; Name keys and address the user as NSIS's stock pages in that language do
+; (tests/windows/check-installer-languages, whose table gains the language).
 !insertmacro MUI_LANGUAGE "English"
 
 ; The welcome page. $_CLICK is the stock "Click Next to continue."
