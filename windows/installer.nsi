@@ -156,6 +156,17 @@ Page custom ModePage ModePageLeave
 !include "${__FILEDIR__}/installer-languages/ru.nsh"
 !include "${__FILEDIR__}/installer-languages/zh_CN.nsh"
 
+; The name of the entry and the shortcut of the kind in $Mode, in $Title.
+; Not in .onInit: the language's texts are those of the language chosen
+; only once it has returned.
+!macro TITLE
+  ${If} $Mode == AllUsers
+    StrCpy $Title "${APP_NAME}"
+  ${Else}
+    StrCpy $Title "$(JustForMeTitle)"
+  ${EndIf}
+!macroend
+
 ; Functions for the installer and the uninstaller alike; DONE names what
 ; did not happen when they fail (Installed, Removed), in the names of the
 ; texts that say so.
@@ -341,17 +352,14 @@ Page custom ModePage ModePageLeave
 !insertmacro SHARED "" Installed
 !insertmacro SHARED "un." Removed
 
-; The kind of installation in $Mode sets where things go and their name;
-; the folder is the one given with /D=, else the existing installation's,
-; else the default.
+; The kind of installation in $Mode sets where things go; the folder is the
+; one given with /D=, else the existing installation's, else the default.
 Function SetMode
   ${If} $Mode == AllUsers
     SetShellVarContext all
-    StrCpy $Title "${APP_NAME}"
     StrCpy $1 "$PROGRAMFILES64\${APP_NAME}"
   ${Else}
     SetShellVarContext current
-    StrCpy $Title "$(JustForMeTitle)"
     GetKnownFolderPath $1 {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; the user's programs
     ${If} $1 == ""
       StrCpy $1 "$LOCALAPPDATA\Programs"
@@ -644,6 +652,7 @@ Section "${APP_NAME}"
   !include "${INSTALL}"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  !insertmacro TITLE
   CreateShortcut "${SHORTCUT}" "${PROGRAM}" "" "${PROGRAM}" 0
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "$Title"
@@ -715,7 +724,7 @@ Function un.onInit
   Call un.ChooseLanguage
   ${If} $0 == $INSTDIR
     StrCpy $Owned 1
-    StrCpy $Title "${APP_NAME}"
+    StrCpy $Mode AllUsers
     SetShellVarContext all
     ${If} $Elevated != 1
     ${AndIf} $Relaunched != 1
@@ -743,7 +752,7 @@ Function un.onInit
     ${EndIf}
   ${ElseIf} $1 == $INSTDIR
     StrCpy $Owned 1
-    StrCpy $Title "$(JustForMeTitle)"
+    StrCpy $Mode CurrentUser
   ${EndIf}
 FunctionEnd
 
@@ -888,6 +897,7 @@ Section "Uninstall"
 
   ; 5. The shortcut and the entry.
   ${If} $Owned == 1
+    !insertmacro TITLE
     Delete "${SHORTCUT}"
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ${EndIf}
