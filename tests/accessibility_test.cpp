@@ -725,6 +725,30 @@ TEST(SilentSessionBus, LeavesTheWindowWorking) {
     unlink(path.c_str());
 }
 
+// Starts the program, with its layer switched off for good
+// (NO_AT_BRIDGE=1) or not, and counts its connections once it has done its
+// idle work and `then` has returned; then ends it. Says nothing on its
+// standard error.
+template <typename Then>
+Connections connections_once_idle(Display* x, bool switched_off, Then then) {
+    Connections found;
+    {
+        if (switched_off) setenv("NO_AT_BRIDGE", "1", 1);
+        tk_support::Processes processes;
+        const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
+        unsetenv("NO_AT_BRIDGE");
+        EXPECT_GT(pid, 0);
+        ::Window window = 0;
+        EXPECT_TRUE(wait_for([&] { return (window = calculator_window(x)) != 0; }));
+        EXPECT_TRUE(idle_work_done(x, window));
+        if (!switched_off) then(pid, window);
+        found = connections_of(pid);
+        EXPECT_EQ(processes.read("stderr"), "");
+    }  // the program is ended here
+    EXPECT_TRUE(wait_for([&] { return calculator_window(x) == 0; }));
+    return found;
+}
+
 // With no accessibility bus (none announced on the root window, no session
 // bus), the program runs with no more threads or sockets than with its layer
 // switched off for good (NO_AT_BRIDGE=1): its X connection, and nothing of
@@ -733,24 +757,8 @@ TEST(WithoutAccessibilityBus, TheProgramConnectsToNothingMore) {
     std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
     ASSERT_TRUE(x);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const auto connections = [&](bool switched_off) {
-        Connections found;
-        {
-            if (switched_off) setenv("NO_AT_BRIDGE", "1", 1);
-            tk_support::Processes processes;
-            const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
-            unsetenv("NO_AT_BRIDGE");
-            EXPECT_GT(pid, 0);
-            ::Window window = 0;
-            EXPECT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
-            EXPECT_TRUE(idle_work_done(x.get(), window));
-            found = connections_of(pid);
-        }  // the program is ended here
-        EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
-        return found;
-    };
-    const Connections off = connections(true);
-    const Connections no_bus = connections(false);
+    const Connections off = connections_once_idle(x.get(), true, [](pid_t, ::Window) {});
+    const Connections no_bus = connections_once_idle(x.get(), false, [](pid_t, ::Window) {});
     EXPECT_EQ(off.sockets, 1);
     EXPECT_EQ(no_bus.sockets, off.sockets);
     EXPECT_EQ(no_bus.threads, off.threads);
@@ -777,30 +785,13 @@ TEST(AccessibilitySwitchedOff, TheProgramAsksTheSessionBusAndLoadsNothing) {
                        &type, &format, &items, &after, &address);
     if (address) XFree(address);
     ASSERT_NE(type, static_cast<Atom>(None)) << "no address on the root window";
-    const auto connections = [&](bool switched_off) {
-        Connections found;
-        {
-            if (switched_off) setenv("NO_AT_BRIDGE", "1", 1);
-            tk_support::Processes processes;
-            const pid_t pid = processes.start(CALCULATOR_PROGRAM, {});
-            unsetenv("NO_AT_BRIDGE");
-            EXPECT_GT(pid, 0);
-            ::Window window = 0;
-            EXPECT_TRUE(wait_for([&] { return (window = calculator_window(x.get())) != 0; }));
-            EXPECT_TRUE(idle_work_done(x.get(), window));
-            if (!switched_off) {
-                // Asked, and the answer heard: the window has been idle since.
-                EXPECT_TRUE(wait_for([&] { return session.connected(pid); }));
-                EXPECT_TRUE(idle_work_done(x.get(), window));
-            }
-            found = connections_of(pid);
-            EXPECT_EQ(processes.read("stderr"), "");
-        }  // the program is ended here
-        EXPECT_TRUE(wait_for([&] { return calculator_window(x.get()) == 0; }));
-        return found;
+    // Asked, and the answer heard: the window has been idle since.
+    const auto answered = [&](pid_t pid, ::Window window) {
+        EXPECT_TRUE(wait_for([&] { return session.connected(pid); }));
+        EXPECT_TRUE(idle_work_done(x.get(), window));
     };
-    const Connections off = connections(true);
-    const Connections asked = connections(false);
+    const Connections off = connections_once_idle(x.get(), true, [](pid_t, ::Window) {});
+    const Connections asked = connections_once_idle(x.get(), false, answered);
     EXPECT_EQ(off.sockets, 1);
     EXPECT_EQ(asked.sockets, off.sockets + 1);
     EXPECT_EQ(asked.threads, off.threads);
