@@ -31,12 +31,32 @@ x_server_patience=60
 x_server_pid=
 x_server_folder=
 
-# Whether the server still runs: neither gone nor a zombie that no shell
-# has reaped yet (dash reaps a background child only when waited for).
-x_server_runs() {
-    [ -r "/proc/$x_server_pid/stat" ] &&
-        ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$x_server_pid/stat" 2>/dev/null
+# process_runs PID: whether PID still runs: neither gone nor a zombie that
+# no shell has reaped yet (dash reaps a background child only when waited
+# for).
+process_runs() {
+    [ -r "/proc/$1/stat" ] &&
+        ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null
 }
+
+# process_end PID PATIENCE WHAT: ends PID, a background child of this
+# shell, with SIGTERM and reaps it; one that outlasts PATIENCE seconds is
+# killed, and WHAT said to have not ended.
+process_end() {
+    kill "$1" 2>/dev/null || true
+    process_end_deadline=$(($(date +%s) + $2))
+    while process_runs "$1"; do
+        if [ "$(date +%s)" -ge "$process_end_deadline" ]; then
+            echo "$3 did not end within $2 seconds: killed" >&2
+            kill -KILL "$1" 2>/dev/null || true
+            break
+        fi
+        sleep 0.05
+    done
+    wait "$1" 2>/dev/null || true
+}
+
+x_server_runs() { process_runs "$x_server_pid"; }
 
 # x_server_start [--screen WxHxD] [--dpi N] [--display N] [-- ...]: starts
 # the server, waits until it accepts connections and exports DISPLAY; on
@@ -101,17 +121,7 @@ x_server_start() {
 # server that outlasts its patience after SIGTERM is killed, and said.
 x_server_stop() {
     if [ -n "$x_server_pid" ]; then
-        kill "$x_server_pid" 2>/dev/null || true
-        x_server_deadline=$(($(date +%s) + x_server_patience))
-        while x_server_runs; do
-            if [ "$(date +%s)" -ge "$x_server_deadline" ]; then
-                echo "x_server: the X server did not end within $x_server_patience seconds: killed" >&2
-                kill -KILL "$x_server_pid" 2>/dev/null || true
-                break
-            fi
-            sleep 0.05
-        done
-        wait "$x_server_pid" 2>/dev/null || true
+        process_end "$x_server_pid" "$x_server_patience" "x_server: the X server"
         x_server_pid=
     fi
     [ -z "$x_server_folder" ] || rm -rf "$x_server_folder"

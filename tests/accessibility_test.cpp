@@ -648,6 +648,22 @@ TEST(ReaderStartingLater, FindsTheProgramOnceAccessibilityIsSwitchedOn) {
     EXPECT_EQ(children_of(application.get()).size(), 1U);
 }
 
+// A Unix socket that listens at `path` and never answers, as a hung bus
+// does; -1 where it cannot be made.
+int listening_at(const std::string& path) {
+    const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    unlink(path.c_str());
+    if (bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socket_fd, 4) != 0) {
+        ::close(socket_fd);
+        return -1;
+    }
+    return socket_fd;
+}
+
 // An accessibility bus that takes the connection but never answers, as a
 // hung one does, leaves the window working: it still closes at once when
 // asked, and ends.
@@ -657,13 +673,8 @@ TEST(SilentAccessibilityBus, LeavesTheWindowWorking) {
     Session session;
     session.switch_accessibility(true);
     const std::string path = ::testing::TempDir() + "silent-bus." + std::to_string(getpid());
-    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    unlink(path.c_str());
-    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(bus, 4), 0);
+    const int bus = listening_at(path);
+    ASSERT_GE(bus, 0);
     setenv("AT_SPI_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
     tk_support::Processes processes;
     const pid_t program = processes.start(CALCULATOR_PROGRAM, {});
@@ -691,13 +702,8 @@ TEST(SilentSessionBus, LeavesTheWindowWorking) {
     std::unique_ptr<Display, int (*)(Display*)> x(XOpenDisplay(nullptr), XCloseDisplay);
     ASSERT_TRUE(x);
     const std::string path = ::testing::TempDir() + "silent-session." + std::to_string(getpid());
-    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    unlink(path.c_str());
-    ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(bus, 4), 0);
+    const int bus = listening_at(path);
+    ASSERT_GE(bus, 0);
     const char* own_bus = getenv("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_TRUE(own_bus);
     const std::string session_address = own_bus;

@@ -39,18 +39,7 @@ own_session_stop() {
         wait "$own_session_keyboard" 2>/dev/null || true
     fi
     if [ -n "$own_session_compositor" ]; then
-        kill "$own_session_compositor" 2>/dev/null || true
-        own_session_deadline=$(($(date +%s) + own_session_patience))
-        while kill -0 "$own_session_compositor" 2>/dev/null &&
-            ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$own_session_compositor/stat" 2>/dev/null; do
-            if [ "$(date +%s)" -ge "$own_session_deadline" ]; then
-                echo "own_session: the compositor did not end within $own_session_patience seconds: killed" >&2
-                kill -KILL "$own_session_compositor" 2>/dev/null || true
-                break
-            fi
-            sleep 0.05
-        done
-        wait "$own_session_compositor" 2>/dev/null || true
+        process_end "$own_session_compositor" "$own_session_patience" "own_session: the compositor"
         own_session_compositor=
     fi
     x_server_stop
